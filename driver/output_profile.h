@@ -36,6 +36,8 @@ struct OutputSettings {
 // The device and profile in force.
 OutputSettings& output_settings();
 
-inline bool uses_speaker() { return std::holds_alternative<Speaker>(output_settings().device); }
+inline bool uses_speaker() {
+    return std::holds_alternative<Speaker>(output_settings().device);
+}
 
 }  // namespace pelomar::driver

@@ -4,11 +4,16 @@ namespace pelomar::machine {
 
 std::string_view describe(DosError error) {
     switch (error) {
-    case DosError::None: return "no error";
-    case DosError::FileNotFound: return "file not found";
-    case DosError::TooManyOpenFiles: return "too many open files";
-    case DosError::AccessDenied: return "access denied";
-    case DosError::InvalidHandle: return "invalid handle";
+        case DosError::None:
+            return "no error";
+        case DosError::FileNotFound:
+            return "file not found";
+        case DosError::TooManyOpenFiles:
+            return "too many open files";
+        case DosError::AccessDenied:
+            return "access denied";
+        case DosError::InvalidHandle:
+            return "invalid handle";
     }
     return "unknown error";
 }
@@ -21,7 +26,8 @@ std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) {
 
 void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
     write_byte(segment, offset, static_cast<std::uint8_t>(value & 0xFF));
-    write_byte(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+    write_byte(segment, static_cast<std::uint16_t>(offset + 1),
+               static_cast<std::uint8_t>(value >> 8));
 }
 
 std::uint16_t Machine::lpt_base_address(int port_number) {
@@ -57,7 +63,9 @@ void Machine::set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t g
     out8(port::dac_data, blue);
 }
 
-bool Machine::in_vertical_retrace() { return (in8(port::input_status) & 0x08) != 0; }
+bool Machine::in_vertical_retrace() {
+    return (in8(port::input_status) & 0x08) != 0;
+}
 
 void Machine::wait_for_frame() {
     while (in_vertical_retrace()) {
@@ -78,19 +86,33 @@ void Machine::set_timer2_count(std::uint16_t count) {
     out8(port::timer2, static_cast<std::uint8_t>(count >> 8));
 }
 
-std::uint8_t Machine::read_interrupt_mask() { return in8(port::pic_mask); }
+std::uint8_t Machine::read_interrupt_mask() {
+    return in8(port::pic_mask);
+}
 
-void Machine::write_interrupt_mask(std::uint8_t mask) { out8(port::pic_mask, mask); }
+void Machine::write_interrupt_mask(std::uint8_t mask) {
+    out8(port::pic_mask, mask);
+}
 
-void Machine::end_of_interrupt() { out8(port::pic_command, 0x20); }
+void Machine::end_of_interrupt() {
+    out8(port::pic_command, 0x20);
+}
 
-std::uint8_t Machine::read_keyboard_data() { return in8(port::keyboard_data); }
+std::uint8_t Machine::read_keyboard_data() {
+    return in8(port::keyboard_data);
+}
 
-bool Machine::escape_pressed() { return read_keyboard_data() == escape_make_code; }
+bool Machine::escape_pressed() {
+    return read_keyboard_data() == escape_make_code;
+}
 
-std::uint8_t Machine::read_speaker_control() { return in8(port::speaker_control); }
+std::uint8_t Machine::read_speaker_control() {
+    return in8(port::speaker_control);
+}
 
-void Machine::write_speaker_control(std::uint8_t value) { out8(port::speaker_control, value); }
+void Machine::write_speaker_control(std::uint8_t value) {
+    out8(port::speaker_control, value);
+}
 
 // Address 0 is what the BIOS data area holds for a parallel port that is absent: there is
 // no data register to write, so nothing is sent.

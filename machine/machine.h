@@ -35,7 +35,7 @@ enum class DosError : std::uint16_t {
 
 struct FileOpenResult {
     bool ok = false;
-    std::uint16_t handle = 0;           // valid when ok
+    std::uint16_t handle = 0;         // valid when ok
     DosError error = DosError::None;  // why the open failed, when not ok
 };
 
@@ -101,8 +101,7 @@ public:
     void set_write_mode(std::uint8_t mode);
     void write_crtc(std::uint8_t index, std::uint8_t value);
     std::uint8_t read_crtc(std::uint8_t index);
-    void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                       std::uint8_t blue);
+    void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     bool in_vertical_retrace();
     // Waits while a retrace is in progress, then while none is: returns as a retrace begins.
     void wait_for_frame();

@@ -1,0 +1,44 @@
+#pragma once
+
+// The command line of pelomar.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc/key_event.h"
+
+namespace pelomar::app {
+
+struct Options {
+    std::filesystem::path data_dir;
+    bool headless = false;
+    std::vector<pc::KeyEvent> keys;
+    std::optional<std::uint32_t> stop_after;
+    std::map<std::uint32_t, std::vector<std::filesystem::path>> screenshots;
+    std::optional<std::filesystem::path> wav;
+    std::optional<std::filesystem::path> trace;
+    std::set<std::uint16_t> trace_ports;  // empty: every port
+    std::uint16_t lpt1 = 0x378;
+    std::uint16_t lpt2 = 0x278;
+    std::uint16_t load_segment = 0x0A00;
+    // `pelomar check [DIR]`
+    bool check = false;
+    std::filesystem::path check_dir;
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // set when the program should run
+    int exit_status = 0;             // otherwise: exit at once with this status
+    std::string output;              // what to print first (help or version on standard output)
+    std::string error;               // one line for standard error
+};
+
+ParseResult parse_command_line(int argc, const char* const* argv,
+                               const std::filesystem::path& default_data_dir);
+
+}  // namespace pelomar::app

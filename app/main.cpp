@@ -1,0 +1,110 @@
+// pelomar: builds the emulated PC, picks a front end and runs the demo on it.
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/command_line.h"
+#include "driver/run_demo.h"
+#include "host/headless.h"
+#include "host/port_trace.h"
+#include "host/wav_writer.h"
+#include "machine/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+using namespace pelomar;
+
+constexpr int status_host_failed = 3;
+
+int report(const std::string& message, int status) {
+    std::cerr << "pelomar: " << message << '\n';
+    return status;
+}
+
+// Runs the demo until it ends or the machine is switched off; returns the demo's exit status.
+int run_demo_on(pc::Pc& pc) {
+    try {
+        driver::run_demo(pc);
+    } catch (const machine::ProgramExit& exit) {
+        return exit.code;
+    } catch (const pc::PowerOff&) {
+        return 0;
+    }
+}
+
+int run_headless(const app::Options& o) {
+    host::ScreenshotTaker screenshots;
+    host::WavWriter wav;
+    host::PortTrace trace;
+    pc::PcConfig config;
+    config.data_dir = o.data_dir;
+    config.load_segment = o.load_segment;
+    config.lpt1 = o.lpt1;
+    config.lpt2 = o.lpt2;
+    config.stop_after_frame = o.stop_after;
+    config.keys = o.keys;
+
+    if (std::string e = screenshots.prepare(o.screenshots); !e.empty()) {
+        return report(e, status_host_failed);
+    }
+    if (o.wav) {
+        if (std::string e = wav.open(*o.wav, config.sample_rate); !e.empty()) {
+            return report(e, status_host_failed);
+        }
+    }
+    if (o.trace) {
+        if (std::string e = trace.open(*o.trace, o.trace_ports); !e.empty()) {
+            return report(e, status_host_failed);
+        }
+    }
+
+    pc::PcSinks sinks;
+    sinks.frames = &screenshots;
+    sinks.sound = o.wav ? &wav : nullptr;
+    sinks.trace = o.trace ? &trace : nullptr;
+    sinks.terminal = &std::cout;
+    sinks.errors = &std::cerr;
+    int status = 0;
+    {
+        pc::Pc pc(config, sinks);
+        status = run_demo_on(pc);
+        pc.flush_sound();
+    }
+    std::cout.flush();
+
+    bool host_failed = false;
+    for (const std::string& e : screenshots.finish()) {
+        report(e, 0);
+        host_failed = true;
+    }
+    for (const std::string& e : {wav.finish(), trace.finish()}) {
+        if (!e.empty()) {
+            report(e, 0);
+            host_failed = true;
+        }
+    }
+    return host_failed && status == 0 ? status_host_failed : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const app::ParseResult parsed =
+        app::parse_command_line(argc, argv, std::filesystem::path(PELOMAR_DEFAULT_DATA_DIR));
+    if (!parsed.options) {
+        std::cout << parsed.output;
+        if (!parsed.error.empty()) {
+            std::cerr << parsed.error << '\n';
+        }
+        return parsed.exit_status;
+    }
+    const app::Options& o = *parsed.options;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.data_dir, ec)) {
+        return report("data directory " + o.data_dir.string() + " does not exist", 2);
+    }
+    return run_headless(o);
+}

@@ -1,0 +1,53 @@
+#include "host/headless.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/png_writer.h"
+
+namespace pelomar::host {
+
+std::string ScreenshotTaker::prepare(
+    std::map<std::uint32_t, std::vector<std::filesystem::path>> shots) {
+    for (const auto& [frame, paths] : shots) {
+        for (const std::filesystem::path& path : paths) {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            if (f == nullptr) {
+                return "cannot write " + path.string() + ": " + std::strerror(errno);
+            }
+            std::fclose(f);
+        }
+    }
+    pending_ = std::move(shots);
+    return {};
+}
+
+void ScreenshotTaker::frame_done(std::uint32_t number, const pc::Image& image) {
+    const auto it = pending_.find(number);
+    if (it == pending_.end()) {
+        return;
+    }
+    for (const std::filesystem::path& path : it->second) {
+        if (std::string error = write_png(path, image); !error.empty()) {
+            errors_.push_back(std::move(error));
+        }
+    }
+    pending_.erase(it);
+}
+
+std::vector<std::string> ScreenshotTaker::finish() {
+    std::vector<std::string> errors = std::move(errors_);
+    for (const auto& [frame, paths] : pending_) {
+        for (const std::filesystem::path& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            errors.push_back("frame " + std::to_string(frame) +
+                             " was not reached; no screenshot in " + path.string());
+        }
+    }
+    pending_.clear();
+    return errors;
+}
+
+}  // namespace pelomar::host

@@ -1,0 +1,31 @@
+#pragma once
+
+// The headless front end: no window and no sound device. It saves the frames asked for as
+// PNG files; the sound and the port trace go to their writers.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/sinks.h"
+
+namespace pelomar::host {
+
+class ScreenshotTaker final : public pc::FrameSink {
+public:
+    // Frame number → file. Checks up front that every file can be written (creating it), so
+    // that a bad path fails before the machine starts; returns an error, empty on success.
+    std::string prepare(std::map<std::uint32_t, std::vector<std::filesystem::path>> shots);
+    void frame_done(std::uint32_t number, const pc::Image& image) override;
+    // Errors met while saving, and the frames that the run never reached (their files are
+    // removed again). Empty when every screenshot was saved.
+    std::vector<std::string> finish();
+
+private:
+    std::map<std::uint32_t, std::vector<std::filesystem::path>> pending_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace pelomar::host
