@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "driver/run_demo.h"
 #include "host/headless.h"
+#include "host/live.h"
 #include "host/port_trace.h"
 #include "host/wav_writer.h"
 #include "machine/machine.h"
@@ -32,10 +33,12 @@ int run_demo_on(pc::Pc& pc) {
         return exit.code;
     } catch (const pc::PowerOff&) {
         return 0;
+    } catch (const host::WindowClosed&) {
+        return 0;
     }
 }
 
-int run_headless(const app::Options& o) {
+int run(const app::Options& o) {
     host::ScreenshotTaker screenshots;
     host::WavWriter wav;
     host::PortTrace trace;
@@ -64,12 +67,24 @@ int run_headless(const app::Options& o) {
     pc::PcSinks sinks;
     sinks.frames = &screenshots;
     sinks.sound = o.wav ? &wav : nullptr;
+    std::optional<host::LiveFrontEnd> live;
+    if (!o.headless) {
+        live.emplace(sinks.frames, sinks.sound);
+        if (std::string e = live->open(config.sample_rate); !e.empty()) {
+            return report(e, status_host_failed);
+        }
+        sinks.frames = &*live;
+        sinks.sound = &*live;
+    }
     sinks.trace = o.trace ? &trace : nullptr;
     sinks.terminal = &std::cout;
     sinks.errors = &std::cerr;
     int status = 0;
     {
         pc::Pc pc(config, sinks);
+        if (live) {
+            live->attach(pc);
+        }
         status = run_demo_on(pc);
         pc.flush_sound();
     }
@@ -106,5 +121,5 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(o.data_dir, ec)) {
         return report("data directory " + o.data_dir.string() + " does not exist", 2);
     }
-    return run_headless(o);
+    return run(o);
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+// The live front end: an SDL2 window with the demo's picture, its sound on the default audio
+// device and the keyboard passed to the emulated PC, paced to real time.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/sinks.h"
+
+namespace pelomar::pc {
+class Pc;
+}
+
+namespace pelomar::host {
+
+// Thrown out of the running machine when the user closes the window.
+struct WindowClosed {};
+
+class LiveFrontEnd final : public pc::FrameSink, public pc::SoundSink {
+public:
+    // `also_frames` and `also_sound` (either may be null) receive everything as well, so that
+    // screenshots and a WAV file can be saved from a live run.
+    LiveFrontEnd(pc::FrameSink* also_frames, pc::SoundSink* also_sound);
+    ~LiveFrontEnd() override;
+    LiveFrontEnd(const LiveFrontEnd&) = delete;
+    LiveFrontEnd& operator=(const LiveFrontEnd&) = delete;
+
+    // Opens the window and the audio device; returns an error, empty on success. A missing
+    // audio device is not an error: the demo then runs silently, with a warning.
+    std::string open(std::uint32_t sample_rate);
+    // The machine that receives the keys; set before it runs.
+    void attach(pc::Pc& pc) { pc_ = &pc; }
+
+    void frame_done(std::uint32_t number, const pc::Image& image) override;
+    void sound_block(std::span<const std::int16_t> samples) override;
+
+private:
+    void handle_events();
+    void pace();
+
+    struct Sdl;
+    std::unique_ptr<Sdl> sdl_;
+    pc::Pc* pc_ = nullptr;
+    pc::FrameSink* also_frames_;
+    pc::SoundSink* also_sound_;
+};
+
+}  // namespace pelomar::host
