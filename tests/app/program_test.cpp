@@ -1,0 +1,99 @@
+// The program as users run it: exit statuses, the files it writes and the same output from
+// the same input.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/minimal_data.h"
+
+namespace pelomar {
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::string& args, const test::TempDir& dir) {
+    const std::string out = (dir.path() / "stdout.txt").string();
+    const std::string err = (dir.path() / "stderr.txt").string();
+    const std::string command =
+        std::string(PELOMAR_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+    const int raw = std::system(command.c_str());
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, ExitStatuses) {
+    test::TempDir dir;
+    test::write_minimal_data_files(dir);
+    const std::string data = "--headless --data " + dir.path().string();
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;  // part of the line on standard error
+    };
+    const Case cases[] = {
+        {data + " --keys \"1 esc@3 esc@6 esc@9\"", 0, ""},
+        {data + " --keys 1 --stop-after 20", 0, ""},
+        {data + " --nonsense", 2, "--nonsense"},
+        {"--headless --data " + (dir.path() / "nowhere").string(), 2, "does not exist"},
+        {data + " --keys 1 --stop-after 5 --wav " + (dir.path() / "no/such/dir.wav").string(), 3,
+         "cannot write"},
+        {data + " --keys 1 --stop-after 5 --screenshot 2:" + dir.path().string(), 3,
+         "cannot write"},
+        {data + " --keys 1 --stop-after 5 --screenshot 9:" + (dir.path() / "late.png").string(),
+         3, "frame 9 was not reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    const Result too_high = run(data + " --load-segment 3801 --keys 1", dir);
+    EXPECT_EQ(too_high.status, 1);
+    EXPECT_EQ(too_high.out, "Not enough memory.");
+    EXPECT_EQ(too_high.err, "");
+}
+
+TEST(Program, SameInputGivesTheSameTraceScreenshotsAndSound) {
+    test::TempDir dir;
+    test::write_minimal_data_files(dir);
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::filesystem::path base = dir.path() / ("run" + std::to_string(i));
+        const std::string args = "--headless --data " + dir.path().string() +
+                                 " --keys \"3 esc@40 esc@80\" --stop-after 120 --trace-io " +
+                                 base.string() + ".trace --wav " + base.string() +
+                                 ".wav --screenshot 30:" + base.string() + "-30.png" +
+                                 " --screenshot 100:" + base.string() + "-100.png";
+        const Result r = run(args, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* suffix : {".trace", ".wav", "-30.png", "-100.png"}) {
+            const std::string bytes = slurp(base.string() + suffix);
+            EXPECT_FALSE(bytes.empty()) << suffix;
+            outputs[i] += bytes;
+        }
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+}  // namespace
+}  // namespace pelomar

@@ -1,0 +1,158 @@
+// Whole-file reads in pieces of 65,535 bytes, the font read and the open failure, on the
+// emulated PC.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "machine/data_files.h"
+#include "pc/pc.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelomar {
+namespace {
+
+constexpr std::uint8_t marker = 0xA5;  // what memory holds before a read
+
+std::vector<std::uint8_t> numbered(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+struct Fixture {
+    test::TempDir dir;
+    std::ostringstream errors;
+    std::unique_ptr<pc::Pc> pc;
+
+    void start() {
+        pc::PcSinks sinks;
+        sinks.errors = &errors;
+        pc::PcConfig config;
+        config.data_dir = dir.path();
+        pc = std::make_unique<pc::Pc>(config, sinks);
+        machine::reset_data_file_state();
+        machine::set_open_failure_handler(nullptr);
+    }
+    void fill(std::uint16_t segment, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            pc->write_byte(static_cast<std::uint16_t>(segment + (i >> 16) * 0x1000),
+                           static_cast<std::uint16_t>(i & 0xFFFF), marker);
+        }
+    }
+};
+
+// file size, then where its bytes must land
+struct LayoutCase {
+    std::size_t size;
+    std::uint16_t last_piece;
+    const char* why;
+};
+
+TEST(DataFiles, WholeFileLaidOutInPiecesOf65535Bytes) {
+    const LayoutCase cases[] = {
+        {0, 0, "empty: one read of 0 bytes, the buffer keeps its contents"},
+        {100, 100, "one short piece"},
+        {65'535, 0, "one full piece, then a read of 0 bytes at 0x5000"},
+        {65'536, 1, "one full piece and 1 byte at 0x5000:0; 0x4000:FFFF untouched"},
+        {131'071, 1, "two full pieces and one byte at 0x6000"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        Fixture f;
+        const std::vector<std::uint8_t> bytes = numbered(c.size);
+        f.dir.write("Pelomar.004", bytes);
+        f.start();
+        f.fill(0x4000, 4 * 0x10000);
+        machine::open_data_file(*f.pc, "Pelomar.004");
+        machine::measure_file(*f.pc);
+        EXPECT_EQ(machine::data_file_size(), c.size);
+        machine::read_whole_file(*f.pc, 0x4000, 6 * 65'535);
+        machine::close_data_file(*f.pc);
+        EXPECT_EQ(machine::last_piece_size(), c.last_piece);
+        EXPECT_EQ(machine::whole_file_bytes_read(), c.size);
+        for (std::size_t p = 0; p < c.size; ++p) {
+            const auto segment = static_cast<std::uint16_t>(0x4000 + 0x1000 * (p / 65'535));
+            const auto offset = static_cast<std::uint16_t>(p % 65'535);
+            ASSERT_EQ(f.pc->read_byte(segment, offset), bytes[p]) << "file byte " << p;
+        }
+        // Past the file, and offset 0xFFFF of every segment, memory is as it was.
+        for (std::uint16_t segment = 0x4000; segment < 0x8000; segment += 0x1000) {
+            EXPECT_EQ(f.pc->read_byte(segment, 0xFFFF), marker);
+        }
+        const std::size_t after = c.size;
+        const auto segment = static_cast<std::uint16_t>(0x4000 + 0x1000 * (after / 65'535));
+        EXPECT_EQ(f.pc->read_byte(segment, static_cast<std::uint16_t>(after % 65'535)), marker);
+        EXPECT_EQ(f.pc->open_file_count(), 0);
+    }
+}
+
+TEST(DataFiles, FileLargerThanItsLimitIsCutWithOneWarning) {
+    Fixture f;
+    f.dir.write("Pelomar.004", numbered(140'000));
+    f.start();
+    f.fill(0x6000, 0x10000);
+    machine::open_data_file(*f.pc, "pelomar.004");
+    machine::measure_file(*f.pc);
+    machine::read_whole_file(*f.pc, 0x4000, 2 * 65'535);
+    EXPECT_EQ(machine::whole_file_bytes_read(), 2u * 65'535);
+    // Nothing reaches the segment above the limit, where the module lies.
+    for (std::uint32_t offset = 0; offset < 0x10000; offset += 997) {
+        ASSERT_EQ(f.pc->read_byte(0x6000, static_cast<std::uint16_t>(offset)), marker);
+    }
+    EXPECT_NE(f.errors.str().find("Pelomar.004 has 140000 bytes"), std::string::npos);
+    EXPECT_EQ(std::count(f.errors.str().begin(), f.errors.str().end(), '\n'), 1);
+}
+
+TEST(DataFiles, FontReadIsExactly30080Bytes) {
+    // file size, bytes of the buffer that it fills
+    const std::pair<std::size_t, std::size_t> cases[] = {{1000, 1000}, {30'080, 30'080},
+                                                         {40'000, 30'080}};
+    for (const auto& [size, filled] : cases) {
+        SCOPED_TRACE(size);
+        Fixture f;
+        const std::vector<std::uint8_t> bytes = numbered(size);
+        f.dir.write("Pelomar.003", bytes);
+        f.start();
+        f.fill(0x5000, 0x10000);
+        machine::open_data_file(*f.pc, "Pelomar.003");
+        machine::read_font_file(*f.pc, 0x5000, 0);
+        machine::close_data_file(*f.pc);
+        for (std::size_t i = 0; i < 30'081; ++i) {
+            const std::uint8_t expected = i < filled ? bytes[i] : marker;
+            ASSERT_EQ(f.pc->read_byte(0x5000, static_cast<std::uint16_t>(i)), expected) << i;
+        }
+    }
+}
+
+TEST(DataFiles, RewindGoesBackToTheStartAndChangesNothingElse) {
+    Fixture f;
+    f.dir.write("PeLomar.002", numbered(5000));
+    f.start();
+    machine::open_data_file(*f.pc, "PeLomar.002");
+    machine::measure_file(*f.pc);
+    const std::uint16_t handle = machine::data_file_handle();
+    f.pc->file_read(handle, 0x6000, 0, 1084);
+    machine::rewind_data_file(*f.pc);
+    f.pc->file_read(handle, 0x6000, 2000, 4);
+    EXPECT_EQ(f.pc->read_byte(0x6000, 2000), numbered(4)[0]);
+    EXPECT_EQ(f.pc->read_byte(0x6000, 2003), numbered(4)[3]);
+    EXPECT_EQ(machine::data_file_handle(), handle);
+    EXPECT_EQ(machine::data_file_size(), 5000u);
+}
+
+TEST(DataFiles, FailedOpenEndsTheProgramWithStatusOne) {
+    Fixture f;
+    f.start();
+    try {
+        machine::open_data_file(*f.pc, "Pelomar.001");
+        FAIL() << "open of a missing file returned";
+    } catch (const machine::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 1);
+    }
+}
+
+}  // namespace
+}  // namespace pelomar
