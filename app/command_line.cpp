@@ -61,7 +61,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         "pelomar"};
     cli.set_version_flag("--version", std::string("pelomar ") + PELOMAR_VERSION);
 
-    std::string data_dir, keys, stop_after, wav, trace, trace_ports, lpt1, lpt2, load_segment;
+    std::string data_dir, keys, stop_after, wav, video, trace, trace_ports, lpt1, lpt2,
+        load_segment;
     std::vector<std::string> screenshots;
     bool headless = false;
     cli.add_option("--data", data_dir, "where the seven data files are")->type_name("DIR");
@@ -73,6 +74,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     cli.add_option("--screenshot", screenshots, "save frame N as a 640 x 400 PNG (repeatable)")
         ->type_name("N:FILE");
     cli.add_option("--wav", wav, "save the sound as WAV (16-bit mono, 48,000 Hz)")
+        ->type_name("FILE");
+    cli.add_option("--video", video, "save video and sound through the ffmpeg program")
         ->type_name("FILE");
     cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
         ->type_name("FILE");
@@ -137,6 +140,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     }
     if (!wav.empty()) {
         o.wav = wav;
+    }
+    if (!video.empty()) {
+        o.video = video;
     }
     if (!trace.empty()) {
         o.trace = trace;

@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::uint32_t> stop_after;
     std::map<std::uint32_t, std::vector<std::filesystem::path>> screenshots;
     std::optional<std::filesystem::path> wav;
+    std::optional<std::filesystem::path> video;
     std::optional<std::filesystem::path> trace;
     std::set<std::uint16_t> trace_ports;  // empty: every port
     std::uint16_t lpt1 = 0x378;

@@ -7,9 +7,11 @@
 
 #include "app/command_line.h"
 #include "driver/run_demo.h"
+#include "host/fan_out.h"
 #include "host/headless.h"
 #include "host/live.h"
 #include "host/port_trace.h"
+#include "host/video_writer.h"
 #include "host/wav_writer.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -41,7 +43,11 @@ int run_demo_on(pc::Pc& pc) {
 int run(const app::Options& o) {
     host::ScreenshotTaker screenshots;
     host::WavWriter wav;
+    host::VideoWriter video;
     host::PortTrace trace;
+    std::optional<host::LiveFrontEnd> live;
+    host::FrameFanOut frames;
+    host::SoundFanOut sound;
     pc::PcConfig config;
     config.data_dir = o.data_dir;
     config.load_segment = o.load_segment;
@@ -50,32 +56,41 @@ int run(const app::Options& o) {
     config.stop_after_frame = o.stop_after;
     config.keys = o.keys;
 
+    // Every output is created before the machine starts, so that a bad path costs nothing.
     if (std::string e = screenshots.prepare(o.screenshots); !e.empty()) {
         return report(e, status_host_failed);
     }
+    frames.add(&screenshots);
     if (o.wav) {
         if (std::string e = wav.open(*o.wav, config.sample_rate); !e.empty()) {
             return report(e, status_host_failed);
         }
+        sound.add(&wav);
+    }
+    if (o.video) {
+        if (std::string e = video.open(*o.video, config.sample_rate); !e.empty()) {
+            return report(e, status_host_failed);
+        }
+        frames.add(&video);
+        sound.add(&video);
     }
     if (o.trace) {
         if (std::string e = trace.open(*o.trace, o.trace_ports); !e.empty()) {
             return report(e, status_host_failed);
         }
     }
-
-    pc::PcSinks sinks;
-    sinks.frames = &screenshots;
-    sinks.sound = o.wav ? &wav : nullptr;
-    std::optional<host::LiveFrontEnd> live;
     if (!o.headless) {
-        live.emplace(sinks.frames, sinks.sound);
+        live.emplace();
         if (std::string e = live->open(config.sample_rate); !e.empty()) {
             return report(e, status_host_failed);
         }
-        sinks.frames = &*live;
-        sinks.sound = &*live;
+        frames.add(&*live);
+        sound.add(&*live);
     }
+
+    pc::PcSinks sinks;
+    sinks.frames = &frames;
+    sinks.sound = sound.empty() ? nullptr : &sound;
     sinks.trace = o.trace ? &trace : nullptr;
     sinks.terminal = &std::cout;
     sinks.errors = &std::cerr;
@@ -88,20 +103,19 @@ int run(const app::Options& o) {
         status = run_demo_on(pc);
         pc.flush_sound();
     }
+    live.reset();
     std::cout.flush();
 
-    bool host_failed = false;
-    for (const std::string& e : screenshots.finish()) {
-        report(e, 0);
-        host_failed = true;
-    }
-    for (const std::string& e : {wav.finish(), trace.finish()}) {
+    std::vector<std::string> errors = screenshots.finish();
+    for (std::string e : {wav.finish(), video.finish(), trace.finish()}) {
         if (!e.empty()) {
-            report(e, 0);
-            host_failed = true;
+            errors.push_back(std::move(e));
         }
     }
-    return host_failed && status == 0 ? status_host_failed : status;
+    for (const std::string& e : errors) {
+        report(e, 0);
+    }
+    return !errors.empty() && status == 0 ? status_host_failed : status;
 }
 
 }  // namespace

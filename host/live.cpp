@@ -91,8 +91,7 @@ struct LiveFrontEnd::Sdl {
     }
 };
 
-LiveFrontEnd::LiveFrontEnd(pc::FrameSink* also_frames, pc::SoundSink* also_sound)
-    : also_frames_(also_frames), also_sound_(also_sound) {}
+LiveFrontEnd::LiveFrontEnd() = default;
 
 LiveFrontEnd::~LiveFrontEnd() = default;
 
@@ -137,10 +136,7 @@ std::string LiveFrontEnd::open(std::uint32_t sample_rate) {
     return {};
 }
 
-void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Image& image) {
-    if (also_frames_ != nullptr) {
-        also_frames_->frame_done(number, image);
-    }
+void LiveFrontEnd::frame_done(std::uint32_t, const pc::Image& image) {
     SDL_UpdateTexture(sdl_->texture, nullptr, image.pixels.data(),
                       pc::Image::width * static_cast<int>(sizeof(std::uint32_t)));
     SDL_RenderClear(sdl_->renderer);
@@ -152,9 +148,6 @@ void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Image& image) {
 }
 
 void LiveFrontEnd::sound_block(std::span<const std::int16_t> samples) {
-    if (also_sound_ != nullptr) {
-        also_sound_->sound_block(samples);
-    }
     if (sdl_ && sdl_->audio != 0) {
         SDL_QueueAudio(sdl_->audio, samples.data(),
                        static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));

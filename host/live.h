@@ -20,9 +20,7 @@ struct WindowClosed {};
 
 class LiveFrontEnd final : public pc::FrameSink, public pc::SoundSink {
 public:
-    // `also_frames` and `also_sound` (either may be null) receive everything as well, so that
-    // screenshots and a WAV file can be saved from a live run.
-    LiveFrontEnd(pc::FrameSink* also_frames, pc::SoundSink* also_sound);
+    LiveFrontEnd();
     ~LiveFrontEnd() override;
     LiveFrontEnd(const LiveFrontEnd&) = delete;
     LiveFrontEnd& operator=(const LiveFrontEnd&) = delete;
@@ -43,8 +41,6 @@ private:
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     pc::Pc* pc_ = nullptr;
-    pc::FrameSink* also_frames_;
-    pc::SoundSink* also_sound_;
 };
 
 }  // namespace pelomar::host

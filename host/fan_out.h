@@ -1,0 +1,38 @@
+#pragma once
+
+// Hands every frame and every block of sound to several sinks.
+
+#include <vector>
+
+#include "pc/sinks.h"
+
+namespace pelomar::host {
+
+class FrameFanOut final : public pc::FrameSink {
+public:
+    void add(pc::FrameSink* sink) { sinks_.push_back(sink); }
+    void frame_done(std::uint32_t number, const pc::Image& image) override {
+        for (pc::FrameSink* sink : sinks_) {
+            sink->frame_done(number, image);
+        }
+    }
+
+private:
+    std::vector<pc::FrameSink*> sinks_;
+};
+
+class SoundFanOut final : public pc::SoundSink {
+public:
+    void add(pc::SoundSink* sink) { sinks_.push_back(sink); }
+    bool empty() const { return sinks_.empty(); }
+    void sound_block(std::span<const std::int16_t> samples) override {
+        for (pc::SoundSink* sink : sinks_) {
+            sink->sound_block(samples);
+        }
+    }
+
+private:
+    std::vector<pc::SoundSink*> sinks_;
+};
+
+}  // namespace pelomar::host
