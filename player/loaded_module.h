@@ -1,0 +1,62 @@
+#pragma once
+
+// The module as the loader leaves it for the timer routine: the header with the song length
+// and order table, the sample table, and the memory areas that hold patterns and samples.
+
+#include <array>
+#include <cstdint>
+
+namespace pelomar::player {
+
+// One 64 KiB segment of converted patterns, pattern p at byte p × 1024.
+inline constexpr std::uint16_t pattern_area = 0x6000;
+inline constexpr std::uint16_t pattern_bytes = 1024;  // 64 rows of four 4-byte cells
+inline constexpr std::uint16_t row_bytes = 16;
+// Patterns that fit the segment: 0..63.
+inline constexpr unsigned patterns_that_fit = 64;
+
+// Three 64 KiB banks of unsigned sample bytes, up to video memory.
+inline constexpr std::uint16_t first_sample_bank = 0x7000;
+inline constexpr std::uint16_t last_sample_bank = 0x9000;
+inline constexpr std::uint16_t bank_step = 0x1000;
+inline constexpr std::uint16_t longest_sample = 65'534;  // bytes, length word 0x7FFF
+
+// A sample ends below the end of its bank, so offset 0xFFFF of a bank never holds sample data.
+// The loader keeps this one at silence; a note whose sample row is empty (never written, or
+// left out because the sample did not fit) holds it and plays nothing.
+inline constexpr std::uint16_t silent_byte_bank = first_sample_bank;
+inline constexpr std::uint16_t silent_byte_offset = 0xFFFF;
+inline constexpr std::uint8_t silence = 0x80;
+
+inline constexpr std::size_t header_size = 1084;
+
+struct SampleEntry {
+    std::uint16_t bank = 0;    // paragraph of the bank: 0x7000, 0x8000 or 0x9000
+    std::uint16_t offset = 0;  // of the first byte; offset + length stays below 65,536
+    std::uint16_t length = 0;  // bytes, at most 65,534; 0 for a row that holds no sample
+
+    friend bool operator==(const SampleEntry&, const SampleEntry&) = default;
+};
+
+struct LoadedModule {
+    // The header bytes as read: 1084 for the 31-sample layout, of which the 15-sample layout
+    // overwrites the first 600. Kept until the next load; the sequencer reads from it.
+    std::array<std::uint8_t, header_size> header{};
+    std::uint8_t record_count = 31;  // 31 or 15, from the layout
+    // Rows for sample numbers 1..31 (row n at index n − 1). A row is written only by a module
+    // whose record n has a length; otherwise it keeps what the last such module left.
+    std::array<SampleEntry, 31> sample_table{};
+    // Patterns 0..patterns_in_memory − 1 are in the pattern area; a module may name more.
+    unsigned patterns_in_memory = 0;
+
+    std::uint8_t song_length() const { return header[record_count == 31 ? 950 : 470]; }
+    // Pattern number at 0-based order index 0..127.
+    std::uint8_t order_entry(std::uint8_t index) const {
+        return header[(record_count == 31 ? 952 : 472) + (index & 0x7F)];
+    }
+    const SampleEntry& sample(std::uint8_t number) const { return sample_table[number - 1]; }
+};
+
+LoadedModule& loaded_module();
+
+}  // namespace pelomar::player

@@ -1,0 +1,113 @@
+#include "player/sequencer.h"
+
+#include "player/loaded_module.h"
+#include "player/player_state.h"
+
+namespace pelomar::player {
+
+namespace {
+
+constexpr std::uint8_t rows_per_pattern = 64;
+constexpr std::uint8_t order_entries = 128;
+
+struct Cell {
+    std::uint8_t byte0 = 0, byte1 = 0, byte2 = 0, byte3 = 0;
+};
+
+void start_next_order_position(SequencerState& s, const LoadedModule& module) {
+    s.row_counter = 0;
+    // A song length of 0 plays order position 1 over and over; one above 128 plays the 128
+    // entries that the table has.
+    if (s.order_position > module.song_length() || s.order_position > order_entries) {
+        s.order_position = 1;
+    }
+    const std::uint8_t pattern =
+        module.order_entry(static_cast<std::uint8_t>(s.order_position - 1));
+    s.row_pointer = static_cast<std::uint16_t>(pattern * pattern_bytes);
+    s.pattern_left_out = pattern >= module.patterns_in_memory;
+    s.order_position = static_cast<std::uint8_t>(s.order_position + 1);
+}
+
+Cell read_cell(machine::Machine& m, const SequencerState& s, int channel) {
+    if (s.pattern_left_out) {
+        return {};
+    }
+    const auto at = static_cast<std::uint16_t>(s.row_pointer + 4 * channel);
+    return {m.read_byte(pattern_area, at),
+            m.read_byte(pattern_area, static_cast<std::uint16_t>(at + 1)),
+            m.read_byte(pattern_area, static_cast<std::uint16_t>(at + 2)),
+            m.read_byte(pattern_area, static_cast<std::uint16_t>(at + 3))};
+}
+
+// A sample number above 31 names no row, and an empty row holds no sample: such a note
+// holds the silent byte.
+void start_note(ChannelState& ch, std::uint16_t step, const LoadedModule& module) {
+    const SampleEntry* entry = nullptr;
+    if (ch.last_sample >= 1 && ch.last_sample <= module.sample_table.size()) {
+        entry = &module.sample(ch.last_sample);
+    }
+    if (entry != nullptr && entry->length != 0) {
+        ch.bank = entry->bank;
+        ch.offset = entry->offset;
+        ch.remaining = entry->length;
+    } else {
+        ch.bank = silent_byte_bank;
+        ch.offset = silent_byte_offset;
+        ch.remaining = 0;
+    }
+    ch.step = step;
+    ch.fraction = 0;
+}
+
+}  // namespace
+
+void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
+    PlayerState& state = player_state();
+    SequencerState& s = state.sequencer;
+    const LoadedModule& module = loaded_module();
+
+    if (s.row_counter >= rows_per_pattern) {
+        start_next_order_position(s, module);
+    }
+    // A break is taken after the order step, so one set in row 63 skips an order position.
+    if (s.break_pending) {
+        s.break_pending = false;
+        start_next_order_position(s, module);
+    }
+
+    Cell cells[4];
+    for (int c = 0; c < 4; ++c) {
+        cells[c] = read_cell(m, s, c);
+    }
+    for (int c = 0; c < 4; ++c) {
+        ChannelState& ch = state.channels[c];
+        const Cell& cell = cells[c];
+        const auto sample = static_cast<std::uint8_t>((cell.byte0 & 0xF0) + (cell.byte2 >> 4));
+        if (sample != 0) {
+            ch.last_sample = sample;
+        }
+        const auto step = static_cast<std::uint16_t>(((cell.byte0 & 0x0F) << 8) | cell.byte1);
+        if (step != 0) {
+            start_note(ch, step, module);
+        }
+    }
+    for (const Cell& cell : cells) {
+        switch (cell.byte2 & 0x0F) {
+            case 0xD:
+                s.break_pending = true;  // always to row 0: the parameter is not used
+                break;
+            case 0xF:
+                s.row_length = static_cast<std::uint16_t>(
+                    row_multiplier * static_cast<std::uint8_t>(10 * cell.byte3));
+                break;
+            default:
+                break;
+        }
+    }
+
+    s.row_pointer = static_cast<std::uint16_t>(s.row_pointer + row_bytes);
+    s.row_counter = static_cast<std::uint8_t>(s.row_counter + 1);
+    s.row_countdown = s.row_length;
+}
+
+}  // namespace pelomar::player
