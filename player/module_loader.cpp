@@ -30,10 +30,11 @@ bool has_signature(const LoadedModule& module, const char (&text)[5]) {
     return true;
 }
 
-// The header is read through the start of the pattern area, which the patterns overwrite next.
+// The header is read through the start of the pattern area, which the patterns overwrite
+// next. A short read leaves the rest of the header as it was.
 void read_header(machine::Machine& m, LoadedModule& module, std::uint16_t count) {
-    m.file_read(machine::data_file_handle(), pattern_area, 0, count);
-    for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint16_t got = m.file_read(machine::data_file_handle(), pattern_area, 0, count);
+    for (std::uint16_t i = 0; i < got && i < count; ++i) {
         module.header[i] = m.read_byte(pattern_area, i);
     }
 }

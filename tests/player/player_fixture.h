@@ -1,0 +1,67 @@
+#pragma once
+
+// The player at its program-start values on a test machine, with the module to load built in
+// the test.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/output_profile.h"
+#include "machine/data_files.h"
+#include "player/loaded_module.h"
+#include "player/player.h"
+#include "player/player_state.h"
+#include "tests/player/module_builder.h"
+#include "tests/player/test_machine.h"
+
+namespace pelomar::test {
+
+inline std::string hex2(std::uint8_t value) {
+    static const char digits[] = "0123456789abcdef";
+    return {digits[value >> 4], digits[value & 15]};
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::output_settings() = driver::OutputSettings{};
+        machine::reset_data_file_state();
+        player::reset_player_state(driver::lpt_dac_profile.default_row_length);
+        use_dac(0x378);
+    }
+
+    // The output device chosen at the prompt, with its profile in force.
+    void use_dac(std::uint16_t lpt_port) {
+        driver::output_settings().device = driver::LptDac{lpt_port};
+        driver::output_settings().profile = driver::lpt_dac_profile;
+    }
+    void use_speaker() {
+        driver::output_settings().device = driver::Speaker{};
+        driver::output_settings().profile = driver::speaker_profile;
+        player::set_row_length(driver::speaker_profile.default_row_length);
+    }
+
+    void load(std::vector<std::uint8_t> file) {
+        m.file = std::move(file);
+        machine::open_data_file(m, "Pelomar.001");
+        player::load_module(m);
+        machine::close_data_file(m);
+    }
+    void load(const ModuleBuilder& module) { load(module.bytes()); }
+
+    player::PlayerState& state() { return player::player_state(); }
+    player::SequencerState& sequencer() { return player::player_state().sequencer; }
+    player::ChannelState& channel(int c) { return player::player_state().channels[c]; }
+    const player::SampleEntry& row(int sample) { return player::loaded_module().sample(sample); }
+    std::uint8_t pattern_byte(std::uint16_t offset) {
+        return m.read_byte(player::pattern_area, offset);
+    }
+
+    TestMachine m;
+};
+
+}  // namespace pelomar::test
