@@ -1,0 +1,45 @@
+#pragma once
+
+// A band-limited step: the integral of a Kaiser-windowed sinc low-pass, tabulated at many
+// sub-sample phases. A level change at any instant between two output samples becomes the
+// step's samples at that exact fractional position, so the output holds nothing above the
+// kernel's stopband that could fold back below it.
+
+#include <cstdint>
+#include <vector>
+
+namespace pelomar::pc {
+
+struct StepDesign {
+    double passband_hz;     // flat up to here
+    double stopband_hz;     // attenuated from here on
+    double attenuation_db;  // in the stopband
+};
+
+class BandLimitedStep {
+public:
+    static constexpr int phases = 256;  // sub-sample positions, interpolated linearly between
+
+    BandLimitedStep(double sample_rate, StepDesign design);
+
+    // The step reaches its samples from K samples before the step's instant to K after.
+    int half_width() const { return half_width_; }
+
+    // Adds `delta` × (band-limited step − ideal step) to the 2K samples n = first .. first + 2K − 1
+    // around a step whose instant lies `position` samples before sample first + K
+    // (0 ≤ position < 1). The ideal step, the level change itself, is the caller's to add at
+    // sample first + K. `ring` has a power-of-two size of at least 2K; indices wrap with `mask`.
+    void add(double delta, double position, std::uint64_t first, double* ring,
+             std::uint64_t mask) const;
+
+    // The band-limited step at x samples after the step's instant (for tests): 0 well before,
+    // 1 well after.
+    double step_at(double x) const;
+
+private:
+    int half_width_ = 0;
+    // Row p (0..phases) holds the residual at x = m + p / phases for m = −K .. K − 1.
+    std::vector<double> residual_;
+};
+
+}  // namespace pelomar::pc

@@ -1,0 +1,65 @@
+#pragma once
+
+// The analogue stages of the sound devices as digital filters at the output rate: Butterworth
+// low- and high-passes by the bilinear transform (with the corner frequency pre-warped), and a
+// DC block. Each stage keeps its state; `process` takes one sample.
+
+#include <cmath>
+#include <vector>
+
+namespace pelomar::pc {
+
+class FilterStage {
+public:
+    // First order (b2 = a2 = 0) or second order, a0 normalised to 1.
+    FilterStage(double b0, double b1, double b2, double a1, double a2)
+        : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
+
+    double process(double x) {
+        // Transposed direct form II.
+        const double y = b0_ * x + s1_;
+        s1_ = b1_ * x - a1_ * y + s2_;
+        s2_ = b2_ * x - a2_ * y;
+        // Decays end at 0 rather than in subnormal numbers.
+        if (std::abs(s1_) < 1e-30) {
+            s1_ = 0.0;
+        }
+        if (std::abs(s2_) < 1e-30) {
+            s2_ = 0.0;
+        }
+        return y;
+    }
+
+    // The gain at `hz` (for tests).
+    double gain_at(double hz, double sample_rate) const;
+
+private:
+    double b0_, b1_, b2_, a1_, a2_;
+    double s1_ = 0.0, s2_ = 0.0;
+};
+
+// A chain of stages applied in order.
+class FilterChain {
+public:
+    void add(FilterStage stage) { stages_.push_back(stage); }
+    double process(double x) {
+        for (FilterStage& stage : stages_) {
+            x = stage.process(x);
+        }
+        return x;
+    }
+    double gain_at(double hz, double sample_rate) const;
+
+private:
+    std::vector<FilterStage> stages_;
+};
+
+enum class Pass { Low, High };
+
+// Butterworth of order 1, 2 or 3 (a first-order stage and a second-order one with Q = 1).
+void add_butterworth(FilterChain& chain, Pass pass, int order, double corner_hz,
+                     double sample_rate);
+// A first-order high-pass that removes the level's mean.
+void add_dc_block(FilterChain& chain, double corner_hz, double sample_rate);
+
+}  // namespace pelomar::pc

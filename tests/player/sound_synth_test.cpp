@@ -1,0 +1,232 @@
+#include "pc/sound_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "pc/clock.h"
+#include "tests/player/spectrum.h"
+
+namespace pelomar::pc {
+namespace {
+
+using test::decibels;
+using test::Spectrum;
+
+constexpr std::uint32_t rate = 48'000;
+constexpr double full_scale = 32'767.0;
+constexpr std::uint64_t speaker_period = 99;  // timer clocks per interrupt of the player
+constexpr std::uint64_t dac_period = 119;
+constexpr std::uint64_t start = 1000;  // timer clock of the first event
+
+struct Collect final : SoundSink {
+    std::vector<std::int16_t> samples;
+    void sound_block(std::span<const std::int16_t> block) override {
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+};
+
+// The last `count` samples, after the filters have settled.
+std::vector<double> tail(const std::vector<std::int16_t>& samples, std::size_t count) {
+    return {samples.end() - static_cast<std::ptrdiff_t>(count), samples.end()};
+}
+
+// The speaker as the player drives it with the value v of each interrupt: the reload of
+// timer channel 2 takes it low, and it goes high again v + 1 clocks later (never within
+// the period for v ≥ 98).
+template <class Value>
+std::vector<std::int16_t> speaker_pulses(Value value_of, std::uint64_t interrupts) {
+    SoundSynth synth(rate);
+    Collect out;
+    for (std::uint64_t n = 0; n < interrupts; ++n) {
+        const std::uint64_t reload = start + n * speaker_period;
+        const std::uint64_t v = value_of(n);
+        synth.speaker_level(timer_ticks_to_time(reload), false);
+        if (v + 1 < speaker_period) {
+            synth.speaker_level(timer_ticks_to_time(reload + v + 1), true);
+        }
+        synth.advance_to(timer_ticks_to_time(reload), out);
+    }
+    synth.advance_to(timer_ticks_to_time(start + interrupts * speaker_period), out);
+    return out.samples;
+}
+
+// The DAC fed one level per interrupt of `period` clocks.
+template <class Level>
+std::vector<std::int16_t> dac_levels(Level level_of, std::uint64_t period,
+                                     std::uint64_t interrupts) {
+    SoundSynth synth(rate);
+    Collect out;
+    for (std::uint64_t n = 0; n < interrupts; ++n) {
+        const Time t = timer_ticks_to_time(start + n * period);
+        synth.dac_level(t, 0, level_of(n));
+        synth.advance_to(t, out);
+    }
+    synth.advance_to(timer_ticks_to_time(start + interrupts * period), out);
+    return out.samples;
+}
+
+// Nothing may show between 20 Hz and 5 kHz for a signal that holds nothing there: every
+// component found is a harmonic folded back from above the Nyquist frequency.
+constexpr double alias_limit_dbfs = -110.0;
+
+// The speaker's carrier with a constant width: its harmonics 4, 8, 12, ... lie next to
+// multiples of 48 kHz and fold to 209 Hz, 419 Hz, 628 Hz and on when they are sampled.
+TEST(SoundSynth, SpeakerCarrierLeavesNoAlias) {
+    for (const std::uint64_t v : {0u, 16u, 64u, 90u, 97u}) {
+        SCOPED_TRACE(testing::Message() << "value " << v);
+        const auto samples = speaker_pulses([v](std::uint64_t) { return v; }, 12'052 * 3 / 2);
+        const Spectrum spectrum(tail(samples, 24'000), rate);
+        const Spectrum::Peak peak = spectrum.strongest_between(20.0, 5000.0, 2.0);
+        EXPECT_LT(decibels(peak.amplitude, full_scale), alias_limit_dbfs)
+            << "at " << peak.hz << " Hz";
+    }
+}
+
+// The same measurement sees the folded harmonics of a carrier that is merely sampled, far
+// above the limit.
+TEST(SoundSynth, SampledCarrierWouldShowAliases) {
+    std::vector<double> sampled(24'000);
+    for (std::size_t n = 0; n < sampled.size(); ++n) {
+        const double clocks = static_cast<double>(n) * timer_clock_hz / rate;
+        const double within = std::fmod(clocks, static_cast<double>(speaker_period));
+        sampled[n] = (within < 65.0 ? 0.0 : 1.0) * 20'000.0;
+    }
+    const Spectrum spectrum(sampled, rate);
+    EXPECT_GT(decibels(spectrum.amplitude_at(209.37), full_scale), -40.0);
+}
+
+// The DAC switched between its extremes at the speaker's carrier rate, and at half the DAC's
+// own rate: its steps fold back nothing, while the carrier itself passes.
+TEST(SoundSynth, DacStepsLeaveNoAlias) {
+    const struct {
+        std::uint64_t period, low_clocks;
+        double fundamental_dbfs;  // after the DAC's low-pass
+    } cases[] = {{99, 65, -15.0}, {238, 119, -6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period);
+        SoundSynth synth(rate);
+        Collect out;
+        const std::uint64_t periods = timer_clock_hz / c.period;
+        for (std::uint64_t k = 0; k < periods; ++k) {
+            const std::uint64_t at = start + k * c.period;
+            synth.dac_level(timer_ticks_to_time(at), 0, 0x00);
+            synth.dac_level(timer_ticks_to_time(at + c.low_clocks), 0, 0xFF);
+            synth.advance_to(timer_ticks_to_time(at), out);
+        }
+        const Spectrum spectrum(tail(out.samples, 24'000), rate);
+        const double fundamental =
+            static_cast<double>(timer_clock_hz) / static_cast<double>(c.period);
+        const Spectrum::Peak peak =
+            spectrum.strongest_between(20.0, std::min(5000.0, fundamental - 100.0), 2.0);
+        EXPECT_LT(decibels(peak.amplitude, full_scale), alias_limit_dbfs)
+            << "at " << peak.hz << " Hz";
+        EXPECT_GT(decibels(spectrum.amplitude_at(fundamental), full_scale), c.fundamental_dbfs);
+    }
+}
+
+// One unit of the player's sum moves the DAC by 1/4 and the speaker's width by 1/8 clock:
+// the same tone comes out of both at the same level.
+TEST(SoundSynth, DacAndSpeakerAreEquallyLoud) {
+    const auto sum = [](std::uint64_t n, double interrupt_rate) {
+        const double phase =
+            2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / interrupt_rate;
+        return static_cast<std::uint16_t>(512.0 + 240.0 * std::sin(phase));
+    };
+    const auto dac = dac_levels(
+        [&](std::uint64_t n) { return static_cast<std::uint8_t>(sum(n, 10'026.74) >> 2); },
+        dac_period, 10'027);
+    const auto speaker =
+        speaker_pulses([&](std::uint64_t n) { return sum(n, 12'052.34) >> 3; }, 12'052);
+    const double dac_level = Spectrum(tail(dac, 24'000), rate).amplitude_at(440.0);
+    const double speaker_level = Spectrum(tail(speaker, 24'000), rate).amplitude_at(440.0);
+    EXPECT_NEAR(dac_level, 60.0 * 112.0, 100.0);  // 60 DAC units of swing
+    EXPECT_NEAR(decibels(speaker_level, dac_level), 0.0, 1.0);
+}
+
+// Swings over the whole range, after the level has rested where the DC block forgets it,
+// stay below full scale on both devices.
+TEST(SoundSynth, FullSwingsDoNotClip) {
+    for (const double hz : {1.0, 10.0, 50.0, 150.0, 300.0, 1000.0, 5000.0}) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz");
+        SoundSynth dac(rate);
+        SoundSynth speaker(rate);
+        Collect dac_out;
+        Collect speaker_out;
+        const auto half =
+            static_cast<std::uint64_t>(static_cast<double>(timer_clock_hz) / hz / 2.0);
+        const std::uint64_t rest = timer_clock_hz;  // a second at the bottom first
+        const int edges = static_cast<int>(2.0 * hz) + 4;
+        for (int k = 0; k <= edges; ++k) {
+            const Time t = timer_ticks_to_time(rest + static_cast<std::uint64_t>(k) * half);
+            dac.dac_level(t, 0, k % 2 == 0 ? 0xFF : 0x00);
+            speaker.speaker_level(t, k % 2 == 0);
+        }
+        const Time end = timer_ticks_to_time(rest + static_cast<std::uint64_t>(edges + 1) * half);
+        dac.advance_to(end, dac_out);
+        speaker.advance_to(end, speaker_out);
+        for (const auto* out : {&dac_out, &speaker_out}) {
+            const auto [low, high] = std::minmax_element(out->samples.begin(), out->samples.end());
+            EXPECT_GT(*low, -32'767);
+            EXPECT_LT(*high, 32'767);
+            EXPECT_GT(*high, 15'000);  // and they are loud
+        }
+    }
+}
+
+// The samples depend on the events only, not on how often the sink is handed them.
+TEST(SoundSynth, SameEventsSameSamples) {
+    const auto run = [](std::uint64_t flush_every) {
+        SoundSynth synth(rate);
+        Collect out;
+        for (std::uint64_t n = 0; n < 5000; ++n) {
+            const Time t = timer_ticks_to_time(start + n * dac_period + (n * n) % 7);
+            synth.dac_level(t, static_cast<int>(n % 2), static_cast<std::uint8_t>(n * 37));
+            synth.speaker_level(t + 1234, n % 3 == 0);
+            if (n % flush_every == 0) {
+                synth.advance_to(t, out);
+            }
+        }
+        synth.advance_to(timer_ticks_to_time(start + 5000 * dac_period), out);
+        return out.samples;
+    };
+    const auto once = run(1);
+    EXPECT_EQ(once, run(1));
+    EXPECT_EQ(once, run(97));
+    EXPECT_EQ(once, run(5000));
+}
+
+// Every sample whose instant lies before the time given is emitted, and no other.
+TEST(SoundSynth, EmitsTheSamplesBeforeTheTime) {
+    const struct {
+        Time t;
+        std::size_t samples;
+    } cases[] = {
+        {0, 0},
+        {1, 1},                              // sample 0 is at instant 0
+        {picoseconds_per_second / rate, 1},  // sample 1 is at exactly this instant
+        {picoseconds_per_second / rate + 1, 2},
+        {picoseconds_per_second, rate},
+        {picoseconds_per_second + 1, rate + 1},
+    };
+    for (const auto& c : cases) {
+        SoundSynth synth(rate);
+        Collect out;
+        synth.advance_to(c.t, out);
+        EXPECT_EQ(out.samples.size(), c.samples) << "at " << c.t << " ps";
+    }
+}
+
+TEST(SoundSynth, RejectsUnusableRates) {
+    EXPECT_THROW(SoundSynth(0), std::invalid_argument);
+    EXPECT_THROW(SoundSynth(1'000), std::invalid_argument);
+    EXPECT_NO_THROW(SoundSynth(22'050));
+    EXPECT_NO_THROW(SoundSynth(96'000));
+}
+
+}  // namespace
+}  // namespace pelomar::pc
