@@ -55,18 +55,21 @@ BandLimitedStep::BandLimitedStep(double sample_rate, StepDesign design) {
         return 2.0 * cutoff * sinc * bessel_i0(beta * std::sqrt(1.0 - r * r)) / window_norm;
     };
 
-    // The step on a grid of 1/phases samples from −K to K, integrated by Simpson's rule
-    // over sub-intervals, then scaled to end at exactly 1.
+    // The step on a grid of 1/phases samples from −K to K, integrated by Simpson's rule over
+    // two panels per grid interval, then scaled to end at exactly 1.
     const int points = 2 * half_width_ * phases + 1;
     std::vector<double> step(static_cast<std::size_t>(points), 0.0);
-    constexpr int sub = 8;
-    const double h = 1.0 / (phases * sub);
+    constexpr int panels = 2;
+    const double h = 1.0 / (phases * panels);
+    double left = kernel(-k);
     for (int i = 1; i < points; ++i) {
         const double x0 = -k + static_cast<double>(i - 1) / phases;
         double area = 0.0;
-        for (int s = 0; s < sub; ++s) {
+        for (int s = 0; s < panels; ++s) {
             const double a0 = x0 + s * h;
-            area += (kernel(a0) + 4.0 * kernel(a0 + h / 2.0) + kernel(a0 + h)) * h / 6.0;
+            const double right = kernel(a0 + h);
+            area += (left + 4.0 * kernel(a0 + h / 2.0) + right) * h / 6.0;
+            left = right;
         }
         step[static_cast<std::size_t>(i)] = step[static_cast<std::size_t>(i - 1)] + area;
     }
