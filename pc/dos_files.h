@@ -1,0 +1,50 @@
+#pragma once
+
+// DOS file handles on the files of one host directory. A name is looked up in that
+// directory without regard to case; a name with a path separator, a drive, a wildcard, "."
+// or "..", or one whose file resolves outside the directory, is not found. Only regular
+// files open, read-only, and opening never blocks. User handles run from 5 to 19.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace pelomar::pc {
+
+class DosFiles {
+public:
+    static constexpr std::uint16_t first_handle = 5;
+    static constexpr int handle_count = 15;
+
+    explicit DosFiles(std::filesystem::path directory);
+    ~DosFiles();
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    machine::FileOpenResult open(std::string_view name);
+    // Reads up to out.size() bytes from the handle's position; returns the count read
+    // (0 for an invalid handle, at the end of the file, or on a read error).
+    std::size_t read(std::uint16_t handle, std::span<std::uint8_t> out);
+    // Moves the position; DOS keeps it as 32 bits, so a negative result wraps. Returns the
+    // new position (0 for an invalid handle).
+    std::uint32_t seek(std::uint16_t handle, machine::SeekMethod method, std::int32_t distance);
+    void close(std::uint16_t handle);
+    void close_all();
+    int open_count() const;
+
+private:
+    struct Handle {
+        int fd = -1;
+        std::uint32_t position = 0;
+    };
+    Handle* find(std::uint16_t handle);
+
+    std::filesystem::path directory_;
+    std::vector<Handle> handles_;
+};
+
+}  // namespace pelomar::pc

@@ -1,0 +1,42 @@
+#pragma once
+
+// The PC's 1 MiB of conventional memory, addressed as paragraph × 16 + offset. The VGA
+// window (0xA0000–0xBFFFF) belongs to the video card; the owner of this object routes those
+// addresses there, so the bytes here behind that window are never seen.
+
+#include <cstdint>
+#include <vector>
+
+namespace pelomar::pc {
+
+class Memory {
+public:
+    static constexpr std::uint32_t size = 1u << 20;
+
+    Memory() : bytes_(size, 0) {}
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+
+    // The linear address of segment:offset; it wraps at 1 MiB as on a PC with A20 off.
+    static constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
+        return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (size - 1);
+    }
+
+    std::uint8_t read(std::uint32_t address) const { return bytes_[address & (size - 1)]; }
+    void write(std::uint32_t address, std::uint8_t value) { bytes_[address & (size - 1)] = value; }
+
+    // Paragraph:offset access for firmware code; a word's high byte wraps within the segment.
+    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) const {
+        return read(linear(segment, offset));
+    }
+    void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+        write(linear(segment, offset), value);
+    }
+    std::uint16_t read_word(std::uint16_t segment, std::uint16_t offset) const;
+    void write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace pelomar::pc

@@ -1,0 +1,47 @@
+#pragma once
+
+// The 8259 interrupt controller (ports 20h and 21h): a request latch per line, set by a
+// rising edge; a mask; in-service bits. A request is delivered when its line is unmasked and
+// no line of equal or higher priority (a lower number) is in service. The non-specific
+// end-of-interrupt (20h ← 20h) clears the highest-priority in-service bit.
+//
+// Power-on mask 0xB8: lines 0 (timer), 1 (keyboard), 2 (cascade) and 6 (floppy) enabled,
+// as a BIOS leaves a PC with those devices; lines 3, 4, 5 and 7 masked.
+
+#include <cstdint>
+#include <optional>
+
+namespace pelomar::pc {
+
+class Pic {
+public:
+    static constexpr std::uint8_t power_on_mask = 0xB8;
+
+    void request(int line) { requests_ |= static_cast<std::uint8_t>(1u << line); }
+    // The line to deliver now, if any.
+    std::optional<int> deliverable() const;
+    // The processor takes the interrupt: the request becomes in service; returns the vector.
+    std::uint8_t acknowledge(int line);
+
+    void write_command(std::uint8_t value);  // port 20h
+    void write_data(std::uint8_t value);     // port 21h
+    std::uint8_t read_command() const { return read_in_service_ ? in_service_ : requests_; }
+    std::uint8_t read_data() const { return mask_; }
+
+    std::uint8_t mask() const { return mask_; }
+    std::uint8_t requests() const { return requests_; }
+    std::uint8_t in_service() const { return in_service_; }
+
+private:
+    std::uint8_t mask_ = power_on_mask;
+    std::uint8_t requests_ = 0;
+    std::uint8_t in_service_ = 0;
+    std::uint8_t vector_base_ = 0x08;
+    bool read_in_service_ = false;
+    // Initialization: the data-port writes still expected after ICW1.
+    int init_words_left_ = 0;
+    bool expect_icw4_ = false;
+    bool single_ = false;
+};
+
+}  // namespace pelomar::pc

@@ -1,0 +1,212 @@
+#include "pc/pit.h"
+
+namespace pelomar::pc {
+
+void PitChannel::control(std::uint8_t access, std::uint8_t mode, std::uint64_t /*now*/) {
+    access_ = access;
+    mode_ = mode >= 6 ? static_cast<std::uint8_t>(mode - 4) : mode;
+    high_byte_next_ = false;
+    read_high_next_ = false;
+    latched_.reset();
+    armed_ = false;
+    paused_ = false;
+}
+
+void PitChannel::latch(std::uint64_t now) {
+    if (!latched_) {
+        latched_ = count_at(now);
+    }
+}
+
+void PitChannel::write(std::uint8_t value, std::uint64_t now) {
+    switch (access_) {
+        case 1:
+            count_register_ = value;
+            break;
+        case 2:
+            count_register_ = static_cast<std::uint16_t>(value << 8);
+            break;
+        default:
+            if (!high_byte_next_) {
+                count_register_ = static_cast<std::uint16_t>((count_register_ & 0xFF00) | value);
+                high_byte_next_ = true;
+                if (mode_ == 0) {
+                    // The first byte of a new count stops the counting, output low.
+                    armed_ = false;
+                }
+                return;
+            }
+            count_register_ = static_cast<std::uint16_t>((count_register_ & 0x00FF) | value << 8);
+            high_byte_next_ = false;
+            break;
+    }
+    start_count(now);
+}
+
+// The count loads on the next input clock; that clock does not decrement it.
+void PitChannel::start_count(std::uint64_t now) {
+    const std::uint64_t n = count_register_ == 0 ? 65'536 : count_register_;
+    armed_ = true;
+    origin_ = now + 1;
+    if (mode_ == 0) {
+        remaining_ = n;
+        paused_ = !gate_;
+        frozen_output_ = false;
+    } else {
+        period_ = n;
+    }
+}
+
+void PitChannel::set_gate(bool high, std::uint64_t now) {
+    if (high == gate_) {
+        return;
+    }
+    gate_ = high;
+    if (mode_ == 0) {
+        if (!armed_) {
+            return;
+        }
+        if (!high) {
+            frozen_output_ = output(now);
+            if (!frozen_output_ && now > origin_) {
+                remaining_ -= now - origin_;
+                origin_ = now;
+            }
+            paused_ = true;
+        } else {
+            paused_ = false;
+            if (frozen_output_) {
+                origin_ = 0;
+                remaining_ = 0;
+            } else if (now > origin_) {
+                origin_ = now;
+            }
+        }
+    } else if (periodic() && high) {
+        // A rising gate reloads the counter on the next clock.
+        origin_ = now + 1;
+    }
+}
+
+bool PitChannel::output(std::uint64_t tick) const {
+    if (mode_ == 0) {
+        if (!armed_) {
+            return false;
+        }
+        if (paused_) {
+            return frozen_output_;
+        }
+        return tick >= origin_ + remaining_;
+    }
+    if (!periodic() || !armed_ || !gate_ || period_ < 2 || tick < origin_) {
+        return true;
+    }
+    return (tick - origin_) % period_ < high_ticks();
+}
+
+std::optional<std::uint64_t> PitChannel::next_change(std::uint64_t after) const {
+    if (mode_ == 0) {
+        if (!armed_ || paused_) {
+            return std::nullopt;
+        }
+        const std::uint64_t rise = origin_ + remaining_;
+        return rise > after ? std::optional<std::uint64_t>(rise) : std::nullopt;
+    }
+    if (!periodic() || !armed_ || !gate_ || period_ < 2) {
+        return std::nullopt;
+    }
+    if (after < origin_) {
+        return origin_ + high_ticks();
+    }
+    const std::uint64_t phase = (after - origin_) % period_;
+    const std::uint64_t base = after - phase;
+    return phase < high_ticks() ? base + high_ticks() : base + period_;
+}
+
+std::optional<std::uint64_t> PitChannel::next_rise(std::uint64_t after) const {
+    if (mode_ == 0) {
+        return next_change(after);
+    }
+    if (!periodic() || !armed_ || !gate_ || period_ < 2) {
+        return std::nullopt;
+    }
+    if (after < origin_) {
+        return origin_ + period_;
+    }
+    return after - (after - origin_) % period_ + period_;
+}
+
+std::uint16_t PitChannel::count_at(std::uint64_t now) const {
+    if (!armed_ || now < origin_) {
+        return count_register_;
+    }
+    if (mode_ == 0) {
+        const std::uint64_t elapsed = paused_ ? 0 : now - origin_;
+        return static_cast<std::uint16_t>(remaining_ - elapsed);
+    }
+    if (!periodic()) {
+        return count_register_;
+    }
+    const std::uint64_t phase = (now - origin_) % period_;
+    if (mode_ == 2) {
+        return static_cast<std::uint16_t>(period_ - phase);
+    }
+    // Mode 3 counts down by two through each half of the period.
+    const std::uint64_t h = high_ticks();
+    const std::uint64_t in_half = phase < h ? phase : phase - h;
+    return static_cast<std::uint16_t>((period_ & ~std::uint64_t{1}) - 2 * in_half);
+}
+
+std::uint8_t PitChannel::read(std::uint64_t now) {
+    const std::uint16_t value = latched_ ? *latched_ : count_at(now);
+    bool high = access_ == 2;
+    if (access_ == 3) {
+        high = read_high_next_;
+        read_high_next_ = !read_high_next_;
+    }
+    if (latched_ && (access_ != 3 || high)) {
+        latched_.reset();
+    }
+    return static_cast<std::uint8_t>(high ? value >> 8 : value & 0xFF);
+}
+
+Pit::Pit() {
+    // As the BIOS leaves it: channel 0 in mode 3 with count 0 (18.2 Hz), counting since
+    // power-on; channel 1 refreshing memory; channel 2 in mode 3 at the beep tone, its gate
+    // low until port 61h raises it.
+    channels_[0].control(3, 3, 0);
+    channels_[0].write(0x00, 0);
+    channels_[0].write(0x00, 0);
+    channels_[1].control(1, 2, 0);
+    channels_[1].write(18, 0);
+    channels_[2].set_gate(false, 0);
+    channels_[2].control(3, 3, 0);
+    channels_[2].write(0x33, 0);
+    channels_[2].write(0x05, 0);
+}
+
+void Pit::write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now) {
+    if (port == 0x43) {
+        const int select = value >> 6;
+        if (select == 3) {
+            return;  // read-back command: not modelled
+        }
+        const std::uint8_t access = (value >> 4) & 0x03;
+        if (access == 0) {
+            channels_[select].latch(now);
+        } else {
+            channels_[select].control(access, (value >> 1) & 0x07, now);
+        }
+        return;
+    }
+    channels_[(port - 0x40) % 3].write(value, now);
+}
+
+std::uint8_t Pit::read_port(std::uint16_t port, std::uint64_t now) {
+    if (port == 0x43) {
+        return 0xFF;
+    }
+    return channels_[(port - 0x40) % 3].read(now);
+}
+
+}  // namespace pelomar::pc

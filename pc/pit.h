@@ -1,0 +1,84 @@
+#pragma once
+
+// The 8254 programmable interval timer. Each channel's output is worked out from the tick
+// count (timer input clocks since power-on) instead of being stepped clock by clock: a
+// channel answers what its output is at a tick and when it next changes.
+//
+// Modes 0 (interrupt on terminal count), 2 (rate generator) and 3 (square wave) count as
+// on the chip; modes 1, 4 and 5 hold their output high (their gate triggers and strobes are
+// not modelled). BCD counting is not modelled. A count of 0 means 65,536. A count written
+// without a new control word in mode 2 or 3 restarts the counter at the next clock, where
+// the chip would finish the current cycle first.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace pelomar::pc {
+
+class PitChannel {
+public:
+    // Control word for this channel: access (1 low byte, 2 high byte, 3 low then high) and
+    // mode, at tick `now` (clocks completed so far).
+    void control(std::uint8_t access, std::uint8_t mode, std::uint64_t now);
+    // Counter latch command: the count at `now` is held for the next reads.
+    void latch(std::uint64_t now);
+    void write(std::uint8_t value, std::uint64_t now);
+    std::uint8_t read(std::uint64_t now);
+    void set_gate(bool high, std::uint64_t now);
+
+    // The output level after tick `tick` (valid for ticks at or after the last write).
+    bool output(std::uint64_t tick) const;
+    // The first tick after `after` at which the output changes, if it ever does.
+    std::optional<std::uint64_t> next_change(std::uint64_t after) const;
+    // The first tick after `after` at which the output rises.
+    std::optional<std::uint64_t> next_rise(std::uint64_t after) const;
+
+    std::uint8_t mode() const { return mode_; }
+    bool gate() const { return gate_; }
+
+private:
+    bool periodic() const { return mode_ == 2 || mode_ == 3; }
+    // Ticks of a period that the output spends high (modes 2 and 3).
+    std::uint64_t high_ticks() const { return mode_ == 3 ? (period_ + 1) / 2 : period_ - 1; }
+    void start_count(std::uint64_t now);
+    std::uint16_t count_at(std::uint64_t now) const;
+
+    std::uint8_t mode_ = 0;
+    std::uint8_t access_ = 3;
+    bool gate_ = true;
+    bool high_byte_next_ = false;  // access 3: the low byte has been written
+    std::uint16_t count_register_ = 0;
+    bool armed_ = false;  // a count is loaded (or loads at origin_)
+
+    // Mode 0: at tick origin_ the counter holds remaining_ and counts down one per tick
+    // while the gate is high; the output rises when it reaches zero.
+    // Modes 2 and 3: the counter loads period_ at origin_ and repeats every period_ ticks.
+    std::uint64_t origin_ = 0;
+    std::uint64_t remaining_ = 0;
+    std::uint64_t period_ = 65'536;
+    bool paused_ = false;         // mode 0 with the gate low
+    bool frozen_output_ = false;  // mode 0: the output while paused
+
+    std::optional<std::uint16_t> latched_;
+    bool read_high_next_ = false;  // access 3: the next read returns the high byte
+};
+
+class Pit {
+public:
+    Pit();
+    Pit(const Pit&) = delete;
+    Pit& operator=(const Pit&) = delete;
+
+    // Ports 40h–43h.
+    void write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now);
+    std::uint8_t read_port(std::uint16_t port, std::uint64_t now);
+
+    PitChannel& channel(int n) { return channels_[n % 3]; }
+    const PitChannel& channel(int n) const { return channels_[n % 3]; }
+
+private:
+    std::array<PitChannel, 3> channels_;
+};
+
+}  // namespace pelomar::pc

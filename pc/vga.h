@@ -1,0 +1,76 @@
+#pragma once
+
+// The VGA card as the CPU sees it: its registers behind their ports and its memory behind
+// the window at 0xA0000–0xBFFFF. The timing (input status 1) and the scan-out live with the
+// owner of the clock; this class holds the state that they read.
+
+#include <array>
+#include <cstdint>
+
+#include "pc/vga_attribute.h"
+#include "pc/vga_crtc.h"
+#include "pc/vga_dac.h"
+#include "pc/vga_graphics.h"
+#include "pc/vga_planes.h"
+#include "pc/vga_sequencer.h"
+
+namespace pelomar::pc {
+
+class Vga {
+public:
+    Vga() = default;
+    Vga(const Vga&) = delete;
+    Vga& operator=(const Vga&) = delete;
+
+    static constexpr std::uint32_t window_start = 0xA0000;
+    static constexpr std::uint32_t window_end = 0xC0000;  // one past
+    static bool in_window(std::uint32_t linear) {
+        return linear >= window_start && linear < window_end;
+    }
+
+    // Ports 3C0h–3CFh and 3D4h/3D5h; 3DAh is read by the clock's owner (it knows the
+    // timing) and only clears the attribute flip-flop here. Other ports are not the VGA's.
+    static bool owns_port(std::uint16_t port);
+    void write_port(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_port(std::uint16_t port);
+    void read_input_status() { attribute_.reset_flip_flop(); }
+
+    // CPU access to the window; addresses that the memory map leaves out read 0xFF and take
+    // no writes.
+    void cpu_write(std::uint32_t linear, std::uint8_t value);
+    std::uint8_t cpu_read(std::uint32_t linear);
+
+    // The 16 colours as the display shows them now: pixel value → attribute palette (with
+    // the colour plane enable and colour select) → DAC → 0x00RRGGBB.
+    const std::array<std::uint32_t, 16>& colours() const;
+    // The overscan colour, shown while the palette address source is clear.
+    std::uint32_t overscan_colour() const;
+
+    const VgaSequencer& sequencer() const { return sequencer_; }
+    const VgaGraphics& graphics() const { return graphics_; }
+    const VgaAttribute& attribute() const { return attribute_; }
+    VgaAttribute& attribute() { return attribute_; }
+    const VgaCrtc& crtc() const { return crtc_; }
+    const VgaDac& dac() const { return dac_; }
+    const VgaPlanes& planes() const { return planes_; }
+    VgaPlanes& planes() { return planes_; }
+    std::uint8_t misc_output() const { return misc_output_; }
+
+private:
+    // Where a window address lands: the plane offset, or none when not decoded.
+    bool decode(std::uint32_t linear, std::uint16_t& offset) const;
+
+    VgaSequencer sequencer_;
+    VgaGraphics graphics_;
+    VgaAttribute attribute_;
+    VgaCrtc crtc_;
+    VgaDac dac_;
+    VgaPlanes planes_;
+    std::uint8_t misc_output_ = 0;
+    std::uint8_t feature_control_ = 0;
+    std::uint8_t enable_ = 1;  // 3C3h
+    mutable std::array<std::uint32_t, 16> colours_{};
+    mutable bool colours_stale_ = true;
+};
+
+}  // namespace pelomar::pc
