@@ -283,5 +283,42 @@ TEST_F(ModuleLoader, KeepsTheSilentByte) {
     EXPECT_EQ(m.read_byte(player::silent_byte_bank, player::silent_byte_offset), 0x80);
 }
 
+// Files of random bytes, of every size class, load and play without a write outside the
+// player's areas (the test machine fails on any write into video memory or above).
+TEST_F(ModuleLoader, RandomFilesStayInsideTheAreas) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1'103'515'245u + 12'345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    for (const std::size_t size : {0u, 599u, 1083u, 1084u, 5000u, 70'000u, 300'000u}) {
+        for (const bool signature : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, signature " << signature);
+            SetUp();
+            std::vector<std::uint8_t> file(size);
+            for (std::uint8_t& byte : file) {
+                byte = next();
+            }
+            if (signature && size >= 1084) {
+                file[1080] = 'M';
+                file[1081] = '.';
+                file[1082] = 'K';
+                file[1083] = '.';
+            }
+            load(file);
+            for (const player::SampleEntry& e : player::loaded_module().sample_table) {
+                EXPECT_LT(std::uint32_t{e.offset} + e.length, 0x10000u);
+                EXPECT_TRUE(e.length == 0 || (e.bank >= 0x7000 && e.bank <= 0x9000));
+            }
+            m.logging = false;
+            player::install_player(m);
+            for (int i = 0; i < 100'000; ++i) {
+                m.get_vector(machine::timer_interrupt_vector)(m);
+            }
+            EXPECT_LE(m.errors.size(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelomar::test

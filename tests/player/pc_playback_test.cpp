@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 #include "driver/output_profile.h"
@@ -179,6 +180,27 @@ TEST_F(PcPlayback, NoteSoundsOnEachDevice) {
         const Spectrum::Peak elsewhere = spectrum.strongest_between(20, c.hz - 50, 5);
         EXPECT_LT(decibels(elsewhere.amplitude, tone), -20.0) << "at " << elsewhere.hz << " Hz";
     }
+}
+
+// A module with more patterns than memory holds, read through the emulated DOS: the patterns
+// beyond the 64 are skipped in the file and the samples come from their true offsets.
+TEST_F(PcPlayback, PatternsBeyondMemoryAreSkippedInTheFile) {
+    ModuleBuilder module = ModuleBuilder::with_31_samples();
+    module.song(2, {0, 90}).sample(1, {0x11, 0x22, 0x33, 0x44});
+    dir.write("PeLomar.002", module.bytes());
+    std::ostringstream errors;
+    pc::PcConfig config;
+    config.data_dir = dir.path();
+    pc::PcSinks sinks;
+    sinks.errors = &errors;
+    pc::Pc pc(config, sinks);
+    machine::open_data_file(pc, "PeLomar.002");
+    player::load_module(pc);
+    machine::close_data_file(pc);
+    EXPECT_EQ(pc.read_byte(0x7000, 0), 0x91);
+    EXPECT_EQ(pc.read_byte(0x7000, 3), 0xC4);
+    EXPECT_EQ(errors.str(),
+              "pelomar: the module does not fit in memory; left out: patterns 64 to 90\n");
 }
 
 }  // namespace

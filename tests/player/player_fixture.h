@@ -28,6 +28,7 @@ inline std::string hex2(std::uint8_t value) {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m.reset();
         driver::output_settings() = driver::OutputSettings{};
         machine::reset_data_file_state();
         player::reset_player_state(driver::lpt_dac_profile.default_row_length);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,18 @@ namespace pelomar::test {
 class TestMachine final : public machine::Machine {
 public:
     TestMachine() : memory_(0x100000, 0) {}
+
+    // Back to power-on: memory zeroed, no vectors, nothing logged.
+    void reset() {
+        std::fill(memory_.begin(), memory_.end(), 0);
+        vectors_ = {};
+        file.clear();
+        file_position = 0;
+        log.clear();
+        errors.clear();
+        logging = true;
+        speaker_control = 0;
+    }
 
     // The file that the next file_open opens, whatever its name.
     std::vector<std::uint8_t> file;
