@@ -1,13 +1,16 @@
 // The cost of one timer interrupt of the player: four channels mixed, the output sent, and
-// the row step every row_length interrupts, on a machine whose ports cost nothing.
+// the row step every row_length interrupts, on a machine whose ports cost nothing, and on
+// the emulated PC.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "driver/output_profile.h"
 #include "machine/machine.h"
+#include "pc/pc.h"
 #include "player/mixer.h"
 #include "player/player.h"
 #include "player/player_state.h"
@@ -53,7 +56,7 @@ private:
 };
 
 // A module in memory whose every row starts a note on each channel, with long samples.
-void set_up_playing_module(FlatMachine& m, std::uint16_t row_length) {
+void set_up_playing_module(machine::Machine& m, std::uint16_t row_length) {
     player::reset_player_state(row_length);
     player::LoadedModule& module = player::loaded_module();
     module.header[950] = 1;
@@ -87,8 +90,29 @@ void BM_player_tick(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// On the emulated PC, whose port accesses move its clock (and with it the timer, the scan-out
+// and the speaker's edges), without sound output.
+template <class Device>
+void BM_player_tick_on_pc(benchmark::State& state) {
+    pc::Pc m(pc::PcConfig{}, pc::PcSinks{});
+    driver::output_settings().device = Device{};
+    if constexpr (std::is_same_v<Device, driver::LptDac>) {
+        driver::output_settings().device = driver::LptDac{0x378};
+    }
+    set_up_playing_module(m, static_cast<std::uint16_t>(state.range(0)));
+    if constexpr (std::is_same_v<Device, driver::LptDac>) {
+        player::player_state().lpt_port = 0x378;
+    }
+    for (auto _ : state) {
+        player::player_tick<Device>(m);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 // Rows of 1200 interrupts (the default), and of 20 (F01) where the row step weighs most.
 BENCHMARK(BM_player_tick<driver::LptDac>)->Arg(1200)->Arg(20);
 BENCHMARK(BM_player_tick<driver::Speaker>)->Arg(1440)->Arg(24);
+BENCHMARK(BM_player_tick_on_pc<driver::LptDac>)->Arg(1200);
+BENCHMARK(BM_player_tick_on_pc<driver::Speaker>)->Arg(1440);
 
 }  // namespace
