@@ -28,7 +28,7 @@ inline constexpr std::uint16_t silent_byte_bank = first_sample_bank;
 inline constexpr std::uint16_t silent_byte_offset = 0xFFFF;
 inline constexpr std::uint8_t silence = 0x80;
 
-inline constexpr std::size_t header_size = 1084;
+inline constexpr std::uint16_t header_size = 1084;
 
 struct SampleEntry {
     std::uint16_t bank = 0;    // paragraph of the bank: 0x7000, 0x8000 or 0x9000

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,13 @@
 
 // Loading reads the file strictly forwards: the header (rewound once for the 15-sample
 // layout), the patterns, then the data of the non-empty sample records in record order.
+// What does not fit memory is skipped over, so that everything after it is read from its
+// true offset.
 namespace pelomar::player {
 
 namespace {
 
-constexpr std::size_t short_header_size = 600;
+constexpr std::uint16_t short_header_size = 600;
 constexpr std::size_t signature_offset = 1080;
 constexpr std::size_t first_record_offset = 20;
 constexpr std::size_t record_size = 30;
