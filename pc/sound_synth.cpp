@@ -10,8 +10,9 @@
 
 // Each device is a path: its level changes become band-limited steps at their exact
 // fractional sample positions, and the stepped signal runs through the device's analogue
-// stages. A step reaches K samples before its instant, so the output runs K samples (well
-// under a millisecond) behind the clock: sample n holds the sound of instant (n − K) / rate.
+// stages. A step reaches K samples before its instant, so the output runs a fixed delay of
+// D ≥ K samples (well under a millisecond) behind the clock: sample n holds the sound of
+// instant (n − D) / rate, D being the wider of the two paths' K.
 namespace pelomar::pc {
 
 namespace {
@@ -48,25 +49,31 @@ double corner(double hz, double rate) {
 
 class Path {
 public:
-    Path(double rate, StepDesign design) : step_(rate, fitted(design, rate)) {
-        // A power of two that holds the step's 2K samples.
-        while (mask_ + 1 < 2 * static_cast<std::uint64_t>(step_.half_width()) + 1) {
+    Path(double rate, StepDesign design) : step_(rate, fitted(design, rate)) {}
+
+    int half_width() const { return step_.half_width(); }
+
+    // Both paths run `delay` samples behind the clock (at least their own half width), so
+    // that they stay in step with each other.
+    void set_delay(int delay) {
+        lead_ = static_cast<std::uint64_t>(delay - step_.half_width());
+        // A power of two that holds the step's 2K samples after the lead.
+        while (mask_ + 1 < 2 * static_cast<std::uint64_t>(delay) + 1) {
             mask_ = 2 * mask_ + 1;
         }
         residual_.assign(mask_ + 1, 0.0);
         level_changes_.assign(mask_ + 1, 0.0);
     }
 
-    int half_width() const { return step_.half_width(); }
-
-    // The input level changes to `level` between samples first + K − 1 and first + K, at
-    // `position` samples before the latter.
-    void change(double level, std::uint64_t first, double position) {
+    // The input level changes to `level` at `position` samples before sample `next`, the
+    // next one to be taken.
+    void change(double level, std::uint64_t next, double position) {
         const double delta = level - input_;
         if (delta == 0.0) {
             return;
         }
         input_ = level;
+        const std::uint64_t first = next + lead_;
         step_.add(delta, position, first, residual_.data(), mask_);
         level_changes_[(first + static_cast<std::uint64_t>(step_.half_width())) & mask_] += delta;
     }
@@ -85,9 +92,10 @@ public:
 
 private:
     BandLimitedStep step_;
-    double input_ = 0.0;  // the latest level
-    double held_ = 0.0;   // the level that the samples taken so far have reached
-    std::uint64_t mask_ = 63;
+    std::uint64_t lead_ = 0;  // samples between the next one and the first that a step reaches
+    double input_ = 0.0;      // the latest level
+    double held_ = 0.0;       // the level that the samples taken so far have reached
+    std::uint64_t mask_ = 0;
     std::vector<double> residual_;       // the steps' deviation from the held level
     std::vector<double> level_changes_;  // the level changes, at the samples that first see them
 };
@@ -104,6 +112,9 @@ struct SoundSynth::Impl {
         add_dc_block(dac.filters, dac_dc_block_hz, r);
         add_butterworth(speaker.filters, Pass::High, 3, speaker_high_pass_hz, r);
         add_butterworth(speaker.filters, Pass::Low, 3, corner(speaker_low_pass_hz, r), r);
+        const int delay = std::max(dac.half_width(), speaker.half_width());
+        dac.set_delay(delay);
+        speaker.set_delay(delay);
     }
 
     std::uint32_t rate;
@@ -140,7 +151,6 @@ struct SoundSynth::Impl {
             position = static_cast<double>(static_cast<std::uint64_t>(next - scaled)) /
                        static_cast<double>(picoseconds_per_second);
         }
-        // The step's K samples before the instant start at the next sample.
         path.change(level, next_sample, std::min(position, 1.0 - 1e-12));
     }
 };

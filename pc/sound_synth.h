@@ -3,7 +3,9 @@
 // The sound output of the emulated PC. The devices report each change of level at its exact
 // virtual time; the synthesis turns those steps into samples at the host rate, band-limited
 // so that neither the DAC's steps nor the speaker's carrier fold back into the audible band,
-// and filters each device as the real one sounds.
+// and filters each device as the real one sounds. A step reaches a few samples before its
+// instant, so the output runs a fixed number of samples (about half a millisecond at 48 kHz)
+// behind the clock.
 
 #include <cstdint>
 #include <memory>
