@@ -14,11 +14,29 @@ app::ParseResult parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, ValidOptions) {
-    const app::ParseResult r =
-        parse({"--headless", "--keys", "1 esc@300 esc@700+5", "--stop-after", "3000",
-               "--screenshot", "626:a.png", "--screenshot", "626:b.png", "--screenshot",
-               "0:c.png", "--wav", "out.wav", "--trace-io", "t.txt", "--trace-ports",
-               "3d4,3D5,0x40", "--lpt1", "0", "--lpt2", "3bc", "--load-segment", "0x3800"});
+    const app::ParseResult r = parse({"--headless",
+                                      "--keys",
+                                      "1 esc@300 esc@700+5",
+                                      "--stop-after",
+                                      "3000",
+                                      "--screenshot",
+                                      "626:a.png",
+                                      "--screenshot",
+                                      "626:b.png",
+                                      "--screenshot",
+                                      "0:c.png",
+                                      "--wav",
+                                      "out.wav",
+                                      "--trace-io",
+                                      "t.txt",
+                                      "--trace-ports",
+                                      "3d4,3D5,0x40",
+                                      "--lpt1",
+                                      "0",
+                                      "--lpt2",
+                                      "3bc",
+                                      "--load-segment",
+                                      "0x3800"});
     ASSERT_TRUE(r.options) << r.error;
     const app::Options& o = *r.options;
     EXPECT_TRUE(o.headless);

@@ -55,8 +55,8 @@ TEST(Program, ExitStatuses) {
          "cannot write"},
         {data + " --keys 1 --stop-after 5 --screenshot 2:" + dir.path().string(), 3,
          "cannot write"},
-        {data + " --keys 1 --stop-after 5 --screenshot 9:" + (dir.path() / "late.png").string(),
-         3, "frame 9 was not reached"},
+        {data + " --keys 1 --stop-after 5 --screenshot 9:" + (dir.path() / "late.png").string(), 3,
+         "frame 9 was not reached"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

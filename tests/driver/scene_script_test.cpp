@@ -28,7 +28,7 @@ public:
     }
 };
 
-struct Run {
+struct DemoRun {
     test::TempDir dir;
     std::ostringstream terminal;
     std::ostringstream errors;
@@ -38,7 +38,7 @@ struct Run {
     std::uint8_t mask_at_power_on = 0;
     std::uint16_t lpt2 = 0x278;
 
-    Run() { test::write_minimal_data_files(dir); }
+    DemoRun() { test::write_minimal_data_files(dir); }
 
     void start(const std::string& keys, std::uint16_t load_segment = 0x0A00,
                std::uint32_t stop_after = 2000) {
@@ -75,7 +75,7 @@ std::string hex(std::uint8_t v) {
 }
 
 TEST(SceneScript, PromptIsPrintedExactlyAndNothingIsEchoed) {
-    Run run;
+    DemoRun run;
     run.start("3 esc@3 esc@6 esc@9");
     EXPECT_EQ(run.terminal.str(),
               "What sound do you want?\n\r1) To my VudovEviviv in LPT1\n\r2) To my VudovEviviv "
@@ -89,13 +89,13 @@ TEST(SceneScript, KeyAtThePromptChoosesTheOutput) {
         std::uint16_t lpt_port;
     };
     const Case cases[] = {
-        {"1", false, 0x378},     {"2", false, 0x278}, {"3", true, 0},
-        {"esc", true, 0},        {"enter", true, 0},  {"a", true, 0},
-        {"up", true, 0},  // an extended key: DOS returns 0
+        {"1", false, 0x378}, {"2", false, 0x278}, {"3", true, 0},  {"esc", true, 0},
+        {"enter", true, 0},  {"a", true, 0},      {"up", true, 0},  // an extended key: DOS returns
+                                                                    // 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        Run run;
+        DemoRun run;
         run.start(std::string(c.key) + " esc@3 esc@6 esc@9");
         EXPECT_EQ(run.status, 0);
         const driver::OutputSettings& settings = driver::output_settings();
@@ -111,32 +111,43 @@ TEST(SceneScript, KeyAtThePromptChoosesTheOutput) {
 }
 
 TEST(SceneScript, StepsRunInOrderWithTheMachineStateOfEachPhase) {
-    Run run;
+    DemoRun run;
     run.start("1 esc@5 esc@10 esc@15");
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> expected = {
-        "print", "key", "mode 0d",                                         // steps 1-3
-        "open Pelomar.001", "close",                                      // 5
-        "refresh off",                                                    // 6
-        "open Pelomar.004", "close",                                      // 8
-        "timer player",                                                   // 10
-        "refresh on",                                                     // 12
-        "mask fe",                                                        // 13
-        "timer bios",                                                     // 15
-        "refresh off",                                                    // 17
-        "open Pelomar.005", "close", "open PeLomar.002", "close",         // 18, 19
-        "open Pelomar.003", "close",                                      // 20
-        "refresh on",                                                     // 22
-        "timer player",                                                   // 23
-        "timer bios",                                                     // 25
-        "refresh off",                                                    // 27
-        "open PeLomar.007", "close", "open Pelomar.006", "close",         // 28, 29
-        "timer player",                                                   // 30
-        "refresh on",                                                     // 31
-        "mode 03",                                                        // 33
-        "mask " + hex(run.mask_at_power_on),                              // 34
-        "timer bios",                                                     // 35
-        "terminate 0",                                                    // 36
+        "print",
+        "key",
+        "mode 0d",  // steps 1-3
+        "open Pelomar.001",
+        "close",        // 5
+        "refresh off",  // 6
+        "open Pelomar.004",
+        "close",         // 8
+        "timer player",  // 10
+        "refresh on",    // 12
+        "mask fe",       // 13
+        "timer bios",    // 15
+        "refresh off",   // 17
+        "open Pelomar.005",
+        "close",
+        "open PeLomar.002",
+        "close",  // 18, 19
+        "open Pelomar.003",
+        "close",         // 20
+        "refresh on",    // 22
+        "timer player",  // 23
+        "timer bios",    // 25
+        "refresh off",   // 27
+        "open PeLomar.007",
+        "close",
+        "open Pelomar.006",
+        "close",                              // 28, 29
+        "timer player",                       // 30
+        "refresh on",                         // 31
+        "mode 03",                            // 33
+        "mask " + hex(run.mask_at_power_on),  // 34
+        "timer bios",                         // 35
+        "terminate 0",                        // 36
     };
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(driver::saved_interrupt_mask(), run.mask_at_power_on);
@@ -144,11 +155,11 @@ TEST(SceneScript, StepsRunInOrderWithTheMachineStateOfEachPhase) {
 
 TEST(SceneScript, LoadAddressCheck) {
     for (const std::uint16_t segment : {std::uint16_t{0x0A00}, std::uint16_t{0x3800}}) {
-        Run run;
+        DemoRun run;
         run.start("1 esc@3 esc@6 esc@9", segment);
         EXPECT_EQ(run.status, 0) << segment;
     }
-    Run too_high;
+    DemoRun too_high;
     too_high.start("1", 0x3801);
     EXPECT_EQ(too_high.status, 1);
     EXPECT_EQ(too_high.terminal.str(), "Not enough memory.");
@@ -167,7 +178,7 @@ TEST(SceneScript, MissingFileEndsTheRunAndRestoresTheMachine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Run run;
+        DemoRun run;
         std::filesystem::remove(run.dir.path() / c.file);
         run.start("1 esc@3 esc@6 esc@9");
         EXPECT_EQ(run.status, 1);
@@ -196,7 +207,7 @@ TEST(SceneScript, MissingFileEndsTheRunAndRestoresTheMachine) {
 }
 
 TEST(SceneScript, AbsentParallelPortIsAcceptedWithOneWarning) {
-    Run run;
+    DemoRun run;
     run.lpt2 = 0;
     run.start("2 esc@3 esc@6 esc@9");
     EXPECT_EQ(run.status, 0);

@@ -102,14 +102,15 @@ TEST(DataFiles, FileLargerThanItsLimitIsCutWithOneWarning) {
     for (std::uint32_t offset = 0; offset < 0x10000; offset += 997) {
         ASSERT_EQ(f.pc->read_byte(0x6000, static_cast<std::uint16_t>(offset)), marker);
     }
-    EXPECT_NE(f.errors.str().find("Pelomar.004 has 140000 bytes"), std::string::npos);
-    EXPECT_EQ(std::count(f.errors.str().begin(), f.errors.str().end(), '\n'), 1);
+    const std::string errors = f.errors.str();
+    EXPECT_NE(errors.find("pelomar.004 has 140000 bytes"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 TEST(DataFiles, FontReadIsExactly30080Bytes) {
     // file size, bytes of the buffer that it fills
-    const std::pair<std::size_t, std::size_t> cases[] = {{1000, 1000}, {30'080, 30'080},
-                                                         {40'000, 30'080}};
+    const std::pair<std::size_t, std::size_t> cases[] = {
+        {1000, 1000}, {30'080, 30'080}, {40'000, 30'080}};
     for (const auto& [size, filled] : cases) {
         SCOPED_TRACE(size);
         Fixture f;

@@ -18,7 +18,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // Writes a file into the directory and returns its path.
-    std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    std::filesystem::path write(const std::string& name,
+                                const std::vector<std::uint8_t>& bytes) const;
 
 private:
     std::filesystem::path path_;
