@@ -301,9 +301,11 @@ struct Pc::Impl final : Bus {
     // Input status 1. Bit 3: vertical retrace, from the start of line 412 to the end of line
     // 413. Bit 0: display disabled, on lines 400 and up and on the last 160 dots of every
     // line (horizontal blanking, approximated as everything after the active 640 dots).
-    // Having answered, the read runs the clock on to the next event that a poll can see (a
-    // rise of timer channel 0, or a retrace beginning or ending), so a busy-wait costs one
-    // read per event.
+    // A read that gives the same answer as the read before is a program spinning on the
+    // port: having answered, it runs the clock on to the next event that a poll can see (a
+    // rise of timer channel 0, or a retrace beginning or ending), unless an interrupt is
+    // already due. A busy-wait so costs a call or two per event, loses no interrupt, and
+    // still returns within one port access of the change it waits for.
     std::uint8_t read_input_status() {
         const std::uint64_t dots = time_to_dots(now);
         const std::uint64_t line = dots / timing::dots_per_line;
@@ -317,13 +319,19 @@ struct Pc::Impl final : Bus {
             status |= 0x01;
         }
         vga_card.read_input_status();
-        const std::uint64_t first = line - in_frame;
-        const std::uint64_t next_edge =
-            in_frame < timing::retrace_start ? first + timing::retrace_start
-            : in_frame < timing::retrace_end
-                ? first + timing::retrace_end
-                : first + timing::lines_per_frame + timing::retrace_start;
-        advance_to(std::min(irq0_time, timing::line_start(next_edge)));
+        const bool repeated = status == last_input_status;
+        last_input_status = status;
+        // An interrupt that this read's own cost made due is taken at the next call first.
+        const bool interrupt_due = handler_depth == 0 && interrupt_flag && pic.deliverable();
+        if (repeated && !interrupt_due) {
+            const std::uint64_t first = line - in_frame;
+            const std::uint64_t next_edge =
+                in_frame < timing::retrace_start ? first + timing::retrace_start
+                : in_frame < timing::retrace_end
+                    ? first + timing::retrace_end
+                    : first + timing::lines_per_frame + timing::retrace_start;
+            advance_to(std::min(irq0_time, timing::line_start(next_edge)));
+        }
         return status;
     }
 
@@ -421,6 +429,7 @@ struct Pc::Impl final : Bus {
     std::uint64_t render_line = 0;  // next display line to draw
     Time render_time = 0;
     std::uint16_t latched_start = 0;
+    int last_input_status = -1;  // the previous answer of port 3DAh
 };
 
 Pc::Pc(PcConfig config, PcSinks sinks)

@@ -1,0 +1,194 @@
+// The virtual clock's cost model and the delivery of interrupts to the main flow.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/pc.h"
+#include "tests/pc/pc_test_support.h"
+
+namespace pelomar::test {
+namespace {
+
+using pc::Time;
+constexpr Time microsecond = 1'000'000;
+
+// What the test handlers saw. Interrupt routines are plain functions, so they report here.
+struct HandlerLog {
+    std::vector<Time> times;
+    int depth = 0;
+    int deepest = 0;
+};
+HandlerLog log_;
+
+void counting_handler(machine::Machine& m) {
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+    m.end_of_interrupt();
+}
+
+void handler_without_eoi(machine::Machine& m) {
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+}
+
+// Busy-waits across several timer edges, as a handler never should; any nested delivery
+// would show in the depth.
+void slow_handler(machine::Machine& m) {
+    ++log_.depth;
+    log_.deepest = std::max(log_.deepest, log_.depth);
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+    m.enable_interrupts();
+    for (int i = 0; i < 50; ++i) {
+        m.read_interrupt_mask();
+    }
+    m.end_of_interrupt();
+    --log_.depth;
+}
+
+void handler_that_disables(machine::Machine& m) {
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+    m.disable_interrupts();
+    m.end_of_interrupt();
+}
+
+class Interrupts : public ::testing::Test {
+protected:
+    void SetUp() override { log_ = {}; }
+    // Busy-waits until the clock has reached t.
+    void spin_until(Time t) {
+        while (pc_.now() < t) {
+            pc_.in_vertical_retrace();
+        }
+    }
+    pc::Pc pc_{{}, {}};
+};
+
+TEST_F(Interrupts, EachPortAccessCostsOneMicrosecondAndMemoryNothing) {
+    pc_.out8(0x80, 1);
+    EXPECT_EQ(pc_.now(), 1 * microsecond);
+    pc_.in8(0x21);
+    EXPECT_EQ(pc_.now(), 2 * microsecond);
+    for (int i = 0; i < 1000; ++i) {
+        pc_.write_byte(0x1000, static_cast<std::uint16_t>(i), 7);
+        pc_.read_byte(0x1000, static_cast<std::uint16_t>(i));
+    }
+    pc_.write_byte(0xA000, 0, 1);
+    EXPECT_EQ(pc_.now(), 2 * microsecond);
+}
+
+TEST_F(Interrupts, BusyWaitReturnsJustAfterEachRetraceStartAndServesTheTimerOnTheWay) {
+    pc_.set_vector(0x08, counting_handler);
+    pc_.set_timer0_divisor(119);     // the count's high byte is the 3rd access: tick 3
+    const std::uint64_t origin = 4;  // the count loads on the next clock
+    for (std::uint32_t n = 1; n <= 5; ++n) {
+        pc_.wait_for_frame();
+        EXPECT_EQ(pc_.frame_number(), n);
+        EXPECT_GE(pc_.now(), retrace_time(n));
+        EXPECT_LE(pc_.now(), retrace_time(n) + microsecond);
+    }
+    // Every rise of the output is served at its own instant: the spinning read runs the clock
+    // to the edge and the next read takes the interrupt before it costs anything.
+    const std::uint64_t edges = (pc::time_to_timer_ticks(pc_.now()) - origin) / 119;
+    ASSERT_GE(log_.times.size() + 1, edges);
+    ASSERT_LE(log_.times.size(), edges);
+    for (std::size_t m = 0; m < log_.times.size(); ++m) {
+        EXPECT_EQ(log_.times[m], pc::timer_ticks_to_time(origin + 119 * (m + 1))) << "edge " << m;
+    }
+}
+
+struct RateCase {
+    std::uint16_t divisor;
+    std::uint64_t period;  // timer clocks between interrupts
+};
+
+class TimerRate : public Interrupts, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(TimerRate, ChannelZeroInterruptsOncePerPeriod) {
+    const RateCase c = GetParam();
+    pc_.set_vector(0x08, counting_handler);
+    pc_.set_timer0_divisor(c.divisor);
+    const std::uint64_t origin = 4;
+    spin_until(retrace_time(300));  // 4.3 s
+    const std::uint64_t ticks = pc::time_to_timer_ticks(pc_.now());
+    const std::uint64_t edges = (ticks - origin) / c.period;
+    EXPECT_GE(log_.times.size() + 1, edges);
+    EXPECT_LE(log_.times.size(), edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, TimerRate,
+                         ::testing::Values(RateCase{119, 119},      // the DAC's 10,026.7 Hz
+                                           RateCase{99, 99},        // the speaker's 12,052.3 Hz
+                                           RateCase{65535, 65535},  // after the player is removed
+                                           RateCase{0, 65536}));    // 0 counts as 65,536
+
+TEST_F(Interrupts, TheBiosCountsTheTimeOfDayAtPowerOnRate) {
+    spin_until(retrace_time(200));
+    // Channel 0 was loaded with 65,536 on the first clock after power-on.
+    const std::uint64_t edges = (pc::time_to_timer_ticks(pc_.now()) - 1) / 65536;
+    const std::uint32_t count = pc_.read_word(0x40, pc::bios::timer_count);
+    EXPECT_GE(count + 1, edges);
+    EXPECT_LE(count, edges);
+    EXPECT_GT(count, 40u);
+}
+
+TEST_F(Interrupts, ClearedInterruptFlagHoldsTheRequestUntilEnabled) {
+    pc_.set_vector(0x08, counting_handler);
+    pc_.set_timer0_divisor(119);
+    pc_.disable_interrupts();
+    spin_until(retrace_time(3));
+    EXPECT_TRUE(log_.times.empty());
+    pc_.enable_interrupts();
+    EXPECT_TRUE(log_.times.empty()) << "delivered at the next call, not inside this one";
+    const Time before = pc_.now();
+    pc_.read_interrupt_mask();
+    // Many edges passed, but the request latch holds one.
+    ASSERT_EQ(log_.times.size(), 1u);
+    EXPECT_EQ(log_.times[0], before);
+}
+
+TEST_F(Interrupts, MaskedLineIsNotDeliveredUntilUnmasked) {
+    pc_.set_vector(0x08, counting_handler);
+    pc_.write_interrupt_mask(0xB9);
+    pc_.set_timer0_divisor(119);
+    spin_until(retrace_time(2));
+    EXPECT_TRUE(log_.times.empty());
+    pc_.write_interrupt_mask(0xB8);
+    pc_.read_interrupt_mask();
+    EXPECT_EQ(log_.times.size(), 1u);
+}
+
+TEST_F(Interrupts, InServiceLineBlocksFurtherDeliveryUntilEndOfInterrupt) {
+    pc_.set_vector(0x08, handler_without_eoi);
+    pc_.set_timer0_divisor(119);
+    spin_until(retrace_time(2));
+    ASSERT_EQ(log_.times.size(), 1u);
+    pc_.end_of_interrupt();
+    pc_.read_interrupt_mask();
+    EXPECT_EQ(log_.times.size(), 2u);
+}
+
+TEST_F(Interrupts, HandlersDoNotNestEvenWithInterruptsEnabledInside) {
+    // Every handler outlasts several timer periods, so the machine does nothing but serve
+    // the timer, one handler after the other, until it is switched off.
+    pc::PcConfig config;
+    config.stop_after_frame = 0;
+    pc::Pc pc(config, {});
+    pc.set_vector(0x08, slow_handler);
+    pc.set_timer0_divisor(10);  // 8.4 µs
+    EXPECT_THROW(
+        for (;;) { pc.in_vertical_retrace(); }, pc::PowerOff);
+    EXPECT_EQ(log_.deepest, 1);
+    ASSERT_GT(log_.times.size(), 100u);
+    // A handler takes 51 port accesses; the next one starts as it returns.
+    EXPECT_EQ(log_.times[2] - log_.times[1], 51 * microsecond);
+}
+
+TEST_F(Interrupts, ReturnFromInterruptRestoresTheMainFlowsFlag) {
+    pc_.set_vector(0x08, handler_that_disables);
+    pc_.set_timer0_divisor(119);
+    spin_until(retrace_time(1));
+    EXPECT_GT(log_.times.size(), 100u);
+}
+
+}  // namespace
+}  // namespace pelomar::test

@@ -1,0 +1,92 @@
+// Keys: scripted and live, through port 60h, interrupt 09h, the BIOS buffer and DOS 07h.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/pc.h"
+#include "tests/pc/pc_test_support.h"
+
+namespace pelomar::test {
+namespace {
+
+constexpr std::uint8_t escape = 0x01;
+constexpr std::uint8_t key_1 = 0x02;
+constexpr std::uint8_t key_a = 0x1E;
+constexpr std::uint8_t up = 0x48;
+
+pc::PcConfig with_keys(std::vector<pc::KeyEvent> keys) {
+    pc::PcConfig config;
+    config.keys = std::move(keys);
+    config.stop_after_frame = 50;
+    return config;
+}
+
+TEST(Keyboard, ScriptedKeyShowsOnPortSixtyFromItsFrameUntilTheBreak) {
+    pc::Pc pc(with_keys({{escape, 0x1B, 5, 3}}), {});
+    pc.write_interrupt_mask(0xFE);  // keyboard interrupt off, as in the demo's frame loops
+    std::vector<std::uint8_t> seen;
+    for (int frame = 1; frame <= 10; ++frame) {
+        pc.wait_for_frame();
+        seen.push_back(pc.read_keyboard_data());
+    }
+    const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0x01, 0x01, 0x01, 0x81, 0x81, 0x81};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Keyboard, TypedBeforePowerOnIsWaitingInTheBuffer) {
+    pc::Pc pc(with_keys({{key_1, '1', 0, 1}, {key_a, 'a', 0, 1}}), {});
+    EXPECT_EQ(pc.read_key(), '1');
+    EXPECT_EQ(pc.read_key(), 'a');
+    EXPECT_EQ(pc.now(), 0u) << "no wait";
+}
+
+TEST(Keyboard, ReadKeyRunsTheClockUntilTheBiosHandlerHasTheKey) {
+    pc::Pc pc(with_keys({{key_a, 'a', 7, 1}}), {});
+    EXPECT_EQ(pc.read_key(), 'a');
+    EXPECT_EQ(pc.frame_number(), 7u);
+    EXPECT_GE(pc.now(), retrace_time(7));
+    EXPECT_LT(pc.now(), retrace_time(7) + 10'000'000);
+}
+
+TEST(Keyboard, ExtendedKeyReadsAsZeroThenItsScanCode) {
+    pc::Pc pc(with_keys({{up, 0, 0, 1}, {key_a, 'a', 0, 1}}), {});
+    EXPECT_EQ(pc.read_key(), 0);
+    EXPECT_EQ(pc.read_key(), up);
+    EXPECT_EQ(pc.read_key(), 'a');
+}
+
+TEST(Keyboard, MaskedKeyboardLineLeavesTheBufferEmpty) {
+    pc::Pc pc(with_keys({{key_a, 'a', 2, 1}}), {});
+    pc.write_interrupt_mask(0xFE);
+    EXPECT_THROW(pc.read_key(), pc::PowerOff) << "waits until the machine is switched off";
+    EXPECT_EQ(pc.frame_number(), 50u);
+}
+
+TEST(Keyboard, LiveKeysGoDownAndUpNow) {
+    pc::Pc pc({}, {});
+    pc.key_down(key_a, 'A');
+    EXPECT_EQ(pc.read_keyboard_data(), key_a);  // the handler ran first and left it there
+    pc.key_up(key_a);
+    EXPECT_EQ(pc.read_keyboard_data(), key_a | 0x80);
+    EXPECT_EQ(pc.read_key(), 'A');
+}
+
+TEST(Keyboard, FullBufferDropsFurtherKeys) {
+    pc::Pc pc({}, {});
+    for (int i = 0; i < 20; ++i) {
+        pc.key_down(key_a, static_cast<std::uint8_t>('a' + i));
+        pc.read_interrupt_mask();  // the handler takes it
+        pc.key_up(key_a);
+        pc.read_interrupt_mask();
+    }
+    // 16 words of ring buffer hold 15 keys.
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(pc.read_key(), 'a' + i);
+    }
+    pc.key_down(key_1, '1');
+    EXPECT_EQ(pc.read_key(), '1');
+}
+
+}  // namespace
+}  // namespace pelomar::test
