@@ -182,6 +182,23 @@ TEST_F(PcPlayback, NoteSoundsOnEachDevice) {
     }
 }
 
+// Held bytes on the speaker: a constant count, so a carrier of fixed width, whose edges the
+// emulated timer reports. Nothing may fold back below 5 kHz.
+TEST_F(PcPlayback, ConstantCountOnTheSpeakerLeavesNoAlias) {
+    ModuleBuilder module = ModuleBuilder::with_31_samples();
+    module.sample(1, {0x20, 0x20});  // held by all four channels: count (4 × 0xA0) ÷ 8 = 80
+    dir.write("Pelomar.001", module.bytes());
+    choose(driver::Speaker{});
+    play(1.5);
+    const std::vector<Write> counts = trace.to(0x42);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back().value, 0);
+    EXPECT_EQ(counts[counts.size() - 2].value, 80);
+    const std::vector<double> settled(sound.samples.end() - 40'000, sound.samples.end() - 16'000);
+    const Spectrum::Peak peak = Spectrum(settled, 48'000).strongest_between(20, 5000, 2);
+    EXPECT_LT(decibels(peak.amplitude, 32'767), -110.0) << "at " << peak.hz << " Hz";
+}
+
 // A module with more patterns than memory holds, read through the emulated DOS: the patterns
 // beyond the 64 are skipped in the file and the samples come from their true offsets.
 TEST_F(PcPlayback, PatternsBeyondMemoryAreSkippedInTheFile) {
