@@ -13,7 +13,6 @@ inline constexpr std::uint16_t band_words = 1'600;    // 40 rows of 80 bytes
 inline constexpr std::uint16_t first_write_pos = 16'040;
 inline constexpr std::uint16_t band_row_bytes = 80;  // one display row in scene 2
 inline constexpr std::uint16_t glyph_rows = 40;
-inline constexpr std::uint16_t column_bytes = 4 * glyph_rows;  // one 8-pixel column, 4 planes
 // The column drawn in an iteration sits at byte 38 of the 40-byte window.
 inline constexpr std::uint16_t window_lead = 38;
 

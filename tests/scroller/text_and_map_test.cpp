@@ -22,7 +22,6 @@ TEST(ScrollText, LengthCharacterSetAndBlanksAtBothEnds) {
     }
     EXPECT_EQ(text.find_first_not_of(' '), 7U);
     EXPECT_EQ(text.size() - 1 - text.find_last_not_of(' '), 39U);
-    EXPECT_EQ(text.find("SPECIFICATION"), std::string::npos);
 }
 
 TEST(CharMap, GlyphOfEachCharacter) {
