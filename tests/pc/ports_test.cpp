@@ -1,0 +1,88 @@
+// The ports and BIOS data area that programs find at power-on, and the parallel ports.
+
+#include <gtest/gtest.h>
+
+#include "pc/bios.h"
+#include "pc/pc.h"
+#include "tests/pc/pc_test_support.h"
+
+namespace pelomar::test {
+namespace {
+
+struct LptCase {
+    std::uint16_t lpt1;
+    std::uint16_t lpt2;
+};
+
+class ParallelPorts : public ::testing::TestWithParam<LptCase> {};
+
+TEST_P(ParallelPorts, BiosDataAreaListsTheConfiguredPortsAndEachHoldsItsLevel) {
+    const LptCase c = GetParam();
+    pc::PcConfig config;
+    config.lpt1 = c.lpt1;
+    config.lpt2 = c.lpt2;
+    pc::Pc pc(config, {});
+    EXPECT_EQ(pc.lpt_base_address(1), c.lpt1);
+    EXPECT_EQ(pc.lpt_base_address(2), c.lpt2);
+    for (const std::uint16_t base : {c.lpt1, c.lpt2}) {
+        if (base == 0) {
+            continue;
+        }
+        EXPECT_EQ(pc.in8(base), 0x80) << "the middle level at power-on";
+        pc.write_lpt_data(base, static_cast<std::uint8_t>(base & 0xFF));
+        EXPECT_EQ(pc.in8(base), base & 0xFF);
+    }
+    if (c.lpt1 != 0 && c.lpt2 != 0) {
+        EXPECT_EQ(pc.in8(c.lpt1), c.lpt1 & 0xFF) << "the two ports are separate";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParallelPorts,
+                         ::testing::Values(LptCase{0x378, 0x278}, LptCase{0x3BC, 0},
+                                           LptCase{0, 0x278}, LptCase{0, 0}));
+
+TEST(PowerOnPorts, ValuesThatProgramsSaveAndRestore) {
+    pc::Pc pc({}, {});
+    EXPECT_EQ(pc.read_interrupt_mask(), 0xB8);
+    EXPECT_EQ(pc.read_speaker_control(), 0x30);
+    pc.write_speaker_control(0x33);
+    EXPECT_EQ(pc.read_speaker_control(), 0x33);
+    pc.write_interrupt_mask(0xFE);
+    EXPECT_EQ(pc.read_interrupt_mask(), 0xFE);
+    EXPECT_EQ(pc.in8(0x2F8), 0xFF) << "nothing at the serial port";
+    EXPECT_EQ(pc.read_keyboard_data(), 0);
+    EXPECT_EQ(pc.get_vector(0x08), &pc::bios::timer_interrupt);
+    EXPECT_EQ(pc.get_vector(0x09), &pc::bios::keyboard_interrupt);
+    EXPECT_EQ(pc.read_word(0x40, pc::bios::keyboard_head),
+              pc.read_word(0x40, pc::bios::keyboard_tail));
+}
+
+TEST(PowerOnPorts, MemoryStartsZeroedAndWrapsAtOneMebibyte) {
+    pc::Pc pc({}, {});
+    EXPECT_EQ(pc.read_byte(0x4000, 0x1234), 0);
+    pc.write_byte(0xFFFF, 0x0010, 0x5A);  // linear 0x100000 wraps to 0
+    EXPECT_EQ(pc.read_byte(0x0000, 0x0000), 0x5A);
+    pc.write_byte(0x1234, 0x0005, 0xA5);
+    EXPECT_EQ(pc.read_byte(0x1000, 0x2345), 0xA5) << "the same linear address";
+    EXPECT_EQ(pc.program_segment(), 0x0A00);
+}
+
+TEST(Idle, TheClockRunsOnWithInterruptsAndFramesAndStopsAtPowerOff) {
+    FrameRecorder frames;
+    pc::PcConfig config;
+    config.stop_after_frame = 70;
+    pc::PcSinks sinks;
+    sinks.frames = &frames;
+    pc::Pc pc(config, sinks);
+    pc.idle_until(retrace_time(36));
+    EXPECT_EQ(pc.now(), retrace_time(36));
+    EXPECT_EQ(pc.frame_number(), 36u);
+    EXPECT_EQ(frames.numbers().size(), 36u);
+    EXPECT_EQ(pc.read_word(0x40, pc::bios::timer_count), 9) << "0.5 s at 18.2 Hz";
+    pc.idle_until(retrace_time(1000));
+    EXPECT_EQ(pc.now(), retrace_time(71)) << "switched off, without an exception";
+    EXPECT_THROW(pc.in8(0x80), pc::PowerOff);
+}
+
+}  // namespace
+}  // namespace pelomar::test
