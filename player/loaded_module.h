@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pelomar::player {
 
@@ -50,9 +51,10 @@ struct LoadedModule {
     unsigned patterns_in_memory = 0;
 
     std::uint8_t song_length() const { return header[record_count == 31 ? 950 : 470]; }
-    // Pattern number at 0-based order index 0..127.
-    std::uint8_t order_entry(std::uint8_t index) const {
-        return header[(record_count == 31 ? 952 : 472) + (index & 0x7F)];
+    // One pattern number per order position, 0-based.
+    std::span<const std::uint8_t, 128> order_table() const {
+        return std::span<const std::uint8_t, 128>(header.data() + (record_count == 31 ? 952 : 472),
+                                                  128);
     }
     const SampleEntry& sample(std::uint8_t number) const { return sample_table[number - 1]; }
 };

@@ -11,13 +11,13 @@ namespace {
 // fewer than 5 bytes left holds its byte: one interrupt moves at most 4 bytes, so a
 // channel never runs past the end of its sample.
 inline std::uint8_t take_and_advance(machine::Machine& m, ChannelState& ch) {
-    const std::uint8_t byte = m.read_byte(ch.bank, ch.offset);
+    const std::uint8_t byte = m.read_byte(ch.position.bank, ch.position.offset);
     if (ch.remaining >= 5) {
         const auto t = static_cast<std::uint16_t>(ch.fraction + ch.step);
         ch.fraction = static_cast<std::uint8_t>(t & 0xFF);
         const auto advance = static_cast<std::uint16_t>(t >> 8);
         ch.remaining = static_cast<std::uint16_t>(ch.remaining - advance);
-        ch.offset = static_cast<std::uint16_t>(ch.offset + advance);
+        ch.position.offset = static_cast<std::uint16_t>(ch.position.offset + advance);
     }
     return byte;
 }

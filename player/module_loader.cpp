@@ -41,11 +41,8 @@ void read_header(machine::Machine& m, LoadedModule& module, std::uint16_t count)
 }
 
 std::uint8_t highest_pattern(const LoadedModule& module) {
-    std::uint8_t highest = 0;
-    for (std::uint8_t i = 0; i < 128; ++i) {
-        highest = std::max(highest, module.order_entry(i));
-    }
-    return highest;
+    const auto orders = module.order_table();
+    return *std::max_element(orders.begin(), orders.end());
 }
 
 void skip_in_file(machine::Machine& m, std::uint32_t bytes) {

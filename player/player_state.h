@@ -11,10 +11,17 @@
 
 namespace pelomar::player {
 
+// Where in the sample area a channel is: the byte that it plays next.
+struct SamplePosition {
+    std::uint16_t bank = first_sample_bank;  // paragraph; changes only when a note starts
+    std::uint16_t offset = 0;                // advances modulo 65,536
+
+    friend bool operator==(const SamplePosition&, const SamplePosition&) = default;
+};
+
 struct ChannelState {
-    std::uint16_t bank = first_sample_bank;  // paragraph of the byte played next
-    std::uint16_t offset = 0;                // advances modulo 65,536; the bank only at a note
-    std::uint16_t remaining = 0;             // bytes left; the channel advances while ≥ 5
+    SamplePosition position;
+    std::uint16_t remaining = 0;   // bytes left; the channel advances while ≥ 5
     std::uint16_t step = 0;        // advance per output sample in 1/256 byte (at most 790)
     std::uint8_t fraction = 0;     // of the position, in 1/256 byte
     std::uint8_t last_sample = 1;  // most recently named sample number

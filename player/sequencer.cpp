@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint8_t rows_per_pattern = 64;
 constexpr std::uint8_t order_entries = 128;
 
-struct Cell {
+struct PatternCell {
     std::uint8_t byte0 = 0, byte1 = 0, byte2 = 0, byte3 = 0;
 };
 
@@ -18,17 +18,17 @@ void start_next_order_position(SequencerState& s, const LoadedModule& module) {
     s.row_counter = 0;
     // A song length of 0 plays order position 1 over and over; one above 128 plays the 128
     // entries that the table has.
-    if (s.order_position > module.song_length() || s.order_position > order_entries) {
+    if (s.order_position > module.song_length() || s.order_position > order_entries ||
+        s.order_position == 0) {
         s.order_position = 1;
     }
-    const std::uint8_t pattern =
-        module.order_entry(static_cast<std::uint8_t>(s.order_position - 1));
+    const std::uint8_t pattern = module.order_table()[s.order_position - 1u];
     s.row_pointer = static_cast<std::uint16_t>(pattern * pattern_bytes);
     s.pattern_left_out = pattern >= module.patterns_in_memory;
     s.order_position = static_cast<std::uint8_t>(s.order_position + 1);
 }
 
-Cell read_cell(machine::Machine& m, const SequencerState& s, int channel) {
+PatternCell read_cell(machine::Machine& m, const SequencerState& s, int channel) {
     if (s.pattern_left_out) {
         return {};
     }
@@ -47,12 +47,10 @@ void start_note(ChannelState& ch, std::uint16_t step, const LoadedModule& module
         entry = &module.sample(ch.last_sample);
     }
     if (entry != nullptr && entry->length != 0) {
-        ch.bank = entry->bank;
-        ch.offset = entry->offset;
+        ch.position = {entry->bank, entry->offset};
         ch.remaining = entry->length;
     } else {
-        ch.bank = silent_byte_bank;
-        ch.offset = silent_byte_offset;
+        ch.position = {silent_byte_bank, silent_byte_offset};
         ch.remaining = 0;
     }
     ch.step = step;
@@ -75,13 +73,13 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
         start_next_order_position(s, module);
     }
 
-    Cell cells[4];
+    PatternCell cells[4];
     for (int c = 0; c < 4; ++c) {
         cells[c] = read_cell(m, s, c);
     }
     for (int c = 0; c < 4; ++c) {
         ChannelState& ch = state.channels[c];
-        const Cell& cell = cells[c];
+        const PatternCell& cell = cells[c];
         const auto sample = static_cast<std::uint8_t>((cell.byte0 & 0xF0) + (cell.byte2 >> 4));
         if (sample != 0) {
             ch.last_sample = sample;
@@ -91,7 +89,7 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
             start_note(ch, step, module);
         }
     }
-    for (const Cell& cell : cells) {
+    for (const PatternCell& cell : cells) {
         switch (cell.byte2 & 0x0F) {
             case 0xD:
                 s.break_pending = true;  // always to row 0: the parameter is not used

@@ -81,7 +81,7 @@ TEST_F(Installation, ResetsOnlyTheSongPosition) {
     s.break_pending = true;
     s.row_pointer = 0x1230;
     sequencer() = s;
-    const player::ChannelState playing{0x8000, 0x4321, 77, 500, 12, 21};
+    const player::ChannelState playing{{0x8000, 0x4321}, 77, 500, 12, 21};
     for (int c = 0; c < 4; ++c) {
         channel(c) = playing;
     }

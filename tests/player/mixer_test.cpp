@@ -16,7 +16,7 @@ protected:
         PlayerTest::SetUp();
         sequencer().row_countdown = 1000;  // no row step in these tests
         for (int c = 0; c < 4; ++c) {
-            channel(c) = {0x8000, static_cast<std::uint16_t>(0x100 * c), 0, 0, 0, 1};
+            channel(c) = {{0x8000, static_cast<std::uint16_t>(0x100 * c)}, 0, 0, 0, 1};
             m.write_byte(0x8000, static_cast<std::uint16_t>(0x100 * c), 0x80);
         }
     }
@@ -26,7 +26,7 @@ protected:
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             m.write_byte(0x7000, static_cast<std::uint16_t>(offset + i), bytes[i]);
         }
-        channel(c) = {0x7000, offset, static_cast<std::uint16_t>(bytes.size()), step, 0, 1};
+        channel(c) = {{0x7000, offset}, static_cast<std::uint16_t>(bytes.size()), step, 0, 1};
     }
     void tick_dac() { player::player_tick<driver::LptDac>(m); }
     void tick_speaker() { player::player_tick<driver::Speaker>(m); }
@@ -51,7 +51,7 @@ TEST_F(Mixer, AdvancesByItsFixedPointStep) {
         m.log.clear();
         tick_dac();
         EXPECT_EQ(m.port_writes()[0], "out 378 " + hex2(e.dac));
-        EXPECT_EQ(channel(0).offset, e.offset);
+        EXPECT_EQ(channel(0).position.offset, e.offset);
         EXPECT_EQ(channel(0).fraction, e.fraction);
     }
     EXPECT_EQ(channel(0).remaining, 8 - 3);
@@ -76,7 +76,7 @@ TEST_F(Mixer, ShortSamplesHoldTheirByte) {
         for (int i = 0; i < 20; ++i) {
             tick_dac();
         }
-        EXPECT_EQ(channel(1).offset, 0x1000 + c.offset_after);
+        EXPECT_EQ(channel(1).position.offset, 0x1000 + c.offset_after);
         EXPECT_EQ(channel(1).remaining, c.remaining_after);
     }
 }

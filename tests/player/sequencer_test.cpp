@@ -219,25 +219,25 @@ TEST_F(Sequencer, NotesAndSampleNumbers) {
         .cell(0, 2, 0, 0, 856);  // ... from its first byte again
     load(module);
     install();
-    channel(2) = {0x7000, 0x0123, 50, 300, 7, 9};
+    channel(2) = {{0x7000, 0x0123}, 50, 300, 7, 9};
     step_row();
-    EXPECT_EQ(channel(0).offset, row(17).offset);
+    EXPECT_EQ(channel(0).position.offset, row(17).offset);
     EXPECT_EQ(channel(0).remaining, 340);
     EXPECT_EQ(channel(0).step, 104);
     EXPECT_EQ(channel(0).last_sample, 17);
-    EXPECT_EQ(channel(1).offset, 0);
+    EXPECT_EQ(channel(1).position.offset, 0);
     EXPECT_EQ(channel(1).remaining, 20);
-    EXPECT_EQ(channel(2), (player::ChannelState{0x7000, 0x0123, 50, 300, 7, 5}));
+    EXPECT_EQ(channel(2), (player::ChannelState{{0x7000, 0x0123}, 50, 300, 7, 5}));
 
     step_row();
-    EXPECT_EQ(channel(2).offset, row(5).offset);
+    EXPECT_EQ(channel(2).position.offset, row(5).offset);
     EXPECT_EQ(channel(2).step, 418);
     EXPECT_EQ(channel(2).fraction, 0);
 
-    channel(0).offset = 0x4444;
+    channel(0).position.offset = 0x4444;
     channel(0).fraction = 99;
     step_row();
-    EXPECT_EQ(channel(0).offset, row(17).offset);
+    EXPECT_EQ(channel(0).position.offset, row(17).offset);
     EXPECT_EQ(channel(0).remaining, 340);
     EXPECT_EQ(channel(0).fraction, 0);
 }
@@ -258,8 +258,8 @@ TEST_F(Sequencer, NotesWithoutASamplePlayNothing) {
         install();
         step_row();
         EXPECT_EQ(channel(0).last_sample, c.sample);
-        EXPECT_EQ(channel(0).bank, player::silent_byte_bank);
-        EXPECT_EQ(channel(0).offset, player::silent_byte_offset);
+        EXPECT_EQ(channel(0).position.bank, player::silent_byte_bank);
+        EXPECT_EQ(channel(0).position.offset, player::silent_byte_offset);
         EXPECT_EQ(channel(0).remaining, 0);
         // Channels 1..3 hold sample 1's first byte (0x30 + 0x80), channel 0 silence.
         m.logging = true;
@@ -309,7 +309,7 @@ TEST_F(Sequencer, StateCarriesOverBetweenScenes) {
     install();
     EXPECT_EQ(sequencer().row_length, 600);
     EXPECT_EQ(channel(3).remaining, 0);
-    EXPECT_EQ(channel(3).offset, playing.offset);
+    EXPECT_EQ(channel(3).position.offset, playing.position.offset);
     EXPECT_EQ(channel(3).step, playing.step);
     EXPECT_EQ(channel(3).fraction, playing.fraction);
     tick();
