@@ -1,0 +1,324 @@
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "content/check.h"
+#include "content/module_format.h"
+#include "content/period_table.h"
+#include "content/sample_banks.h"
+#include "content/song_timing.h"
+
+namespace pelomar::content {
+
+namespace {
+
+std::string hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+// Where in the song a cell first turned up, for messages.
+struct Place {
+    int order = 0;  // 1-based order position
+    int pattern = 0;
+    int row = 0;
+    int channel = 0;  // 1-based
+    std::string text() const {
+        return "order position " + std::to_string(order) + ", pattern " + std::to_string(pattern) +
+               ", row " + std::to_string(row) + ", channel " + std::to_string(channel);
+    }
+};
+
+struct Finding {
+    int count = 0;
+    Place first;
+    void add(const Place& p) {
+        if (count++ == 0) {
+            first = p;
+        }
+    }
+};
+
+const char* effect_name(int effect) {
+    static constexpr std::array<const char*, 16> names = {"arpeggio",
+                                                          "slide up",
+                                                          "slide down",
+                                                          "tone portamento",
+                                                          "vibrato",
+                                                          "portamento and volume slide",
+                                                          "vibrato and volume slide",
+                                                          "tremolo",
+                                                          "panning",
+                                                          "sample offset",
+                                                          "volume slide",
+                                                          "position jump",
+                                                          "set volume",
+                                                          "pattern break",
+                                                          "extended command",
+                                                          "speed"};
+    return names[effect];
+}
+
+void check_samples(const ParsedModule& parsed, CheckReport& report) {
+    const Module& m = parsed.module;
+    std::vector<std::uint32_t> lengths;
+    int used = 0;
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < m.samples.size(); ++k) {
+        const std::uint16_t words = parsed.length_words[k];
+        lengths.push_back(2u * words);
+        if (words == 0) {
+            continue;
+        }
+        ++used;
+        total += 2u * words;
+        const SampleRecord& s = m.samples[k];
+        const std::string which = "sample " + std::to_string(k + 1);
+        if (words > 0x7FFF) {
+            report.error(which + " holds " + with_commas(2u * words) +
+                         " bytes; the player takes at most 65,534");
+        }
+        if (s.repeat_length > 1) {
+            report.warning(which + " loops in other players; here it plays once, without the loop");
+        }
+        if (s.volume != 64) {
+            report.warning(which + " has volume " + std::to_string(s.volume) +
+                           "; the player plays every sample at full level");
+        }
+        if (s.finetune != 0) {
+            report.warning(which + " has a finetune of " + std::to_string(s.finetune) +
+                           ", which the player ignores");
+        }
+    }
+    const std::vector<SamplePlace> places = place_samples(lengths);
+    report.info(std::to_string(used) + " samples, " + with_commas(total) + " bytes");
+    for (const SamplePlace& p : places) {
+        const std::string name = m.samples[p.record - 1].name;
+        std::string line = "  sample " + std::to_string(p.record) +
+                           (name.empty() ? "" : " \"" + name + "\"") + ": " +
+                           with_commas(p.length) + " bytes";
+        if (p.fits()) {
+            line += " at " + hex(first_bank + 0x1000u * p.bank, 4) + ":" + hex(p.offset, 4);
+            report.info(line);
+        } else {
+            report.error(line.substr(2) +
+                         " does not fit: it would lie beyond the third 64 KiB sample bank "
+                         "(a sample that would reach the end of a bank starts the next one)");
+        }
+    }
+    if (!places.empty() && places.back().fits()) {
+        report.info("the sample banks keep " + with_commas(bytes_free_after(places)) +
+                    " bytes free");
+    }
+}
+
+void check_patterns(const ParsedModule& parsed, CheckReport& report) {
+    const Module& m = parsed.module;
+    const int records = record_count(m.layout);
+    Finding bad_period, high_sample, missing_record, empty_record, no_sample_yet;
+    Finding f_zero, f_wrap, d_last_row, d_parameter, arpeggio;
+    std::map<int, Finding> ignored;
+    std::set<int> speeds;
+    int notes = 0, breaks = 0;
+    std::array<int, channel_count> current{};
+    std::set<int> visited;
+    const int length = std::min<int>(std::max<int>(parsed.song_length, 1), order_table_size);
+    for (int pos = 0; pos < length; ++pos) {
+        const int number = parsed.order_table[pos];
+        if (number >= parsed.patterns_present || !visited.insert(number).second) {
+            continue;
+        }
+        const PatternRows& rows = m.patterns[number];
+        for (int r = 0; r < rows_per_pattern; ++r) {
+            for (int c = 0; c < channel_count; ++c) {
+                const Cell& cell = rows[r][c];
+                const Place place{pos + 1, number, r, c + 1};
+                if (cell.sample != 0) {
+                    current[c] = cell.sample;
+                    if (cell.sample > 31) {
+                        high_sample.add(place);
+                    } else if (cell.sample > records) {
+                        missing_record.add(place);
+                    } else if (parsed.length_words[cell.sample - 1] == 0) {
+                        empty_record.add(place);
+                    }
+                }
+                if (cell.period != 0) {
+                    ++notes;
+                    if (!note_index_of_period(cell.period)) {
+                        bad_period.add(place);
+                    }
+                    if (current[c] == 0) {
+                        no_sample_yet.add(place);
+                    }
+                }
+                switch (cell.effect) {
+                    case 0x0:
+                        if (cell.parameter != 0) {
+                            arpeggio.add(place);
+                        }
+                        break;
+                    case 0xD:
+                        ++breaks;
+                        if (r == 63) {
+                            d_last_row.add(place);
+                        }
+                        if (cell.parameter != 0) {
+                            d_parameter.add(place);
+                        }
+                        break;
+                    case 0xF:
+                        speeds.insert(cell.parameter);
+                        if (cell.parameter == 0) {
+                            f_zero.add(place);
+                        } else if (cell.parameter > 25) {
+                            f_wrap.add(place);
+                        }
+                        break;
+                    default:
+                        ignored[cell.effect].add(place);
+                        break;
+                }
+            }
+        }
+    }
+    auto count = [](const Finding& f, const char* one, const char* many) {
+        return std::to_string(f.count) + " " + (f.count == 1 ? one : many) + ", the first at " +
+               f.first.text();
+    };
+    report.info(with_commas(notes) + " notes");
+    if (bad_period.count > 0) {
+        report.error(count(bad_period, "note has a period", "notes have periods") +
+                     " outside the player's table of 36 (C-1 to B-3); they play nothing");
+    }
+    if (high_sample.count > 0) {
+        report.error(count(high_sample, "cell names a sample", "cells name samples") +
+                     " above 31, which the player has no row for");
+    }
+    if (missing_record.count > 0) {
+        report.error(
+            count(missing_record, "cell names a sample", "cells name samples") +
+            " above 15, which this layout lacks; it plays what an earlier module left there");
+    }
+    if (empty_record.count > 0) {
+        report.error(count(empty_record, "cell names a sample", "cells name samples") +
+                     " of length 0; it plays what an earlier module left in that row");
+    }
+    if (no_sample_yet.count > 0) {
+        report.warning(count(no_sample_yet, "note comes", "notes come") +
+                       " before its channel names a sample; they play whatever sample the "
+                       "channel had from the scene before");
+    }
+    for (const auto& [effect, f] : ignored) {
+        report.warning(count(f, "cell has", "cells have") + " effect " + hex(effect, 1) + " (" +
+                       effect_name(effect) + "), which the player ignores");
+    }
+    if (arpeggio.count > 0) {
+        report.warning(count(arpeggio, "cell has", "cells have") +
+                       " an arpeggio (effect 0 with a parameter), which the player ignores");
+    }
+    if (f_zero.count > 0) {
+        report.warning(count(f_zero, "F00 makes a row", "F00s make rows") +
+                       " of 65,536 interrupts, about 6.5 s");
+    }
+    if (f_wrap.count > 0) {
+        report.warning(count(f_wrap, "F above 19 (hex)", "Fs above 19 (hex)") +
+                       ": 10 x the parameter wraps at 256 (F1A gives 4 units), and other "
+                       "players read F20 and above as a tempo");
+    }
+    if (d_last_row.count > 0) {
+        report.warning(count(d_last_row, "break in row 63", "breaks in row 63") +
+                       ": the player then skips the next order position");
+    }
+    if (d_parameter.count > 0) {
+        report.warning(count(d_parameter, "break has", "breaks have") +
+                       " a row parameter; the player always breaks to row 0");
+    }
+    std::string speed_list;
+    for (int s : speeds) {
+        speed_list += (speed_list.empty() ? " " : ", ") + ("F" + hex(static_cast<unsigned>(s), 2));
+    }
+    report.info(
+        "speeds:" + (speed_list.empty() ? std::string(" none (the default F06)") : speed_list) +
+        "; " + std::to_string(breaks) + (breaks == 1 ? " pattern break" : " pattern breaks"));
+
+    if (parsed.patterns_present > 0 && parsed.order_table[0] < parsed.patterns_present) {
+        bool speed = false;
+        for (const Cell& cell : m.patterns[parsed.order_table[0]][0]) {
+            speed = speed || cell.effect == 0xF;
+        }
+        if (!speed) {
+            report.warning(
+                "the first row sets no speed (F): the song starts at the speed the "
+                "previous scene's module left");
+        }
+    }
+}
+
+}  // namespace
+
+void check_module(std::span<const std::uint8_t> bytes, int, CheckReport& report) {
+    const ParsedModule parsed = parse_module(bytes);
+    const Module& m = parsed.module;
+    if (!parsed.header_complete) {
+        report.error("too short for a module header (" + with_commas(bytes.size()) + " bytes)");
+        return;
+    }
+    const std::string_view tag(parsed.tag.data(), 4);
+    if (m.layout == ModuleLayout::fifteen) {
+        bool printable = bytes.size() >= 1084;
+        for (char c : tag) {
+            printable = printable && std::isprint(static_cast<unsigned char>(c));
+        }
+        if (printable) {
+            report.error("bytes 1080 to 1083 hold \"" + std::string(tag) +
+                         "\", a signature the player does not know: it reads the file as the "
+                         "15-sample layout, and the patterns and samples come out wrong");
+        }
+        report.info("layout: 15 samples, no signature");
+    } else {
+        report.info(std::string("layout: 31 samples, signature \"") + layout_name(m.layout) + "\"");
+    }
+    if (!m.title.empty()) {
+        report.info("title \"" + m.title + "\"");
+    }
+    if (parsed.song_length == 0) {
+        report.warning("the song length is 0: the player plays order position 1 over and over");
+    } else if (parsed.song_length > order_table_size) {
+        report.error("the song length is " + std::to_string(parsed.song_length) +
+                     ", more than the 128 order positions");
+    }
+    report.info("song: " + std::to_string(parsed.song_length) + " order positions, " +
+                std::to_string(parsed.pattern_count) + " patterns read (63 at most)");
+    if (parsed.pattern_count > max_patterns) {
+        report.error("the order table names pattern " + std::to_string(parsed.pattern_count - 1) +
+                     "; the player's pattern area holds patterns 0 to 62 only");
+    }
+    if (bytes.size() < parsed.expected_size) {
+        report.error("the file ends " + with_commas(parsed.expected_size - bytes.size()) +
+                     " bytes early: its records and order table promise " +
+                     with_commas(parsed.expected_size));
+    } else if (bytes.size() > parsed.expected_size) {
+        report.warning(with_commas(bytes.size() - parsed.expected_size) +
+                       " bytes after the last sample are never read");
+    }
+    check_samples(parsed, report);
+    check_patterns(parsed, report);
+    if (parsed.pattern_count <= max_patterns) {
+        const SongPass pass = time_song_pass(parsed.song_length, parsed.order_table, m.patterns);
+        report.info("one pass of the song: " + std::to_string(pass.rows) + " rows, " +
+                    seconds(pass.dac_seconds()) + " on the DAC (" +
+                    seconds(pass.speaker_seconds()) + " on the speaker), then it starts over");
+    }
+}
+
+}  // namespace pelomar::content

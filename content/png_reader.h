@@ -1,0 +1,27 @@
+#pragma once
+
+// PNG files read with libpng: every pixel as 8-bit RGBA, and for palette images also the
+// palette index of each pixel.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace pelomar::content {
+
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // 4 bytes per pixel
+    bool has_palette = false;
+    std::vector<std::uint8_t> indices;  // 1 byte per pixel, for palette images only
+};
+
+// Throws ContentError when the file can not be read or is not a PNG.
+PngPicture read_png(const std::filesystem::path& path);
+
+// Writes an 8-bit RGB PNG; throws ContentError when the file can not be written.
+void write_png(const std::filesystem::path& path, int width, int height,
+               const std::vector<std::uint8_t>& rgb);
+
+}  // namespace pelomar::content
