@@ -2,7 +2,9 @@
 
 // The keyboard as port 60h shows it: the last scan code that the keyboard sent, a make
 // code while a key goes down and the break code (make | 0x80) when it comes up. Each code
-// raises interrupt line 1. Scripted keys wait here for the frame at which they are pressed.
+// raises interrupt line 1. Scripted keys wait here for the frame at which they are pressed;
+// the first code of a frame arrives as the frame begins and any further ones follow a
+// millisecond apart, as the keyboard's serial line delivers them.
 
 #include <cstdint>
 #include <map>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <ostream>
 
@@ -25,6 +26,9 @@ namespace pelomar::pc {
 namespace {
 
 constexpr Time port_cost = 1'000'000;  // 1 µs per port access, as on the ISA bus
+// A keyboard sends its codes serially, about a millisecond each: codes that a script gives
+// for the same frame follow each other at this distance.
+constexpr Time key_code_gap = 1'000'000'000;
 constexpr Time never = std::numeric_limits<Time>::max();
 
 namespace timing = vga_timing;
@@ -43,7 +47,7 @@ struct Pc::Impl final : Bus {
           image(std::make_unique<Image>()),
           lpt{ParallelPort(config.lpt1), ParallelPort(config.lpt2)},
           files(config.data_dir) {
-        if (sinks.sound != nullptr) {
+        if (sinks.sound != nullptr && config.sample_rate > 0) {
             sound = std::make_unique<SoundSynth>(config.sample_rate);
         }
         bios::power_on(memory, config.lpt1, config.lpt2);
@@ -88,13 +92,15 @@ struct Pc::Impl final : Bus {
     // t happens at its own instant, in order.
     void advance_to(Time t) {
         for (;;) {
-            const Time e = std::min({video_time, irq0_time, speaker_time});
+            const Time e = next_event();
             if (e > t) {
                 break;
             }
             now = e;
             if (e == video_time) {
                 video_event();
+            } else if (e == key_time) {
+                send_next_key_code();
             } else if (e == irq0_time) {
                 pic.request(0);
                 schedule_timer0();
@@ -103,10 +109,10 @@ struct Pc::Impl final : Bus {
                 schedule_speaker();
             }
         }
-        now = t;
+        now = std::max(now, t);
     }
 
-    Time next_event() const { return std::min({video_time, irq0_time, speaker_time}); }
+    Time next_event() const { return std::min({video_time, key_time, irq0_time, speaker_time}); }
     std::uint64_t ticks() const { return time_to_timer_ticks(now); }
 
     void video_event() {
@@ -141,13 +147,29 @@ struct Pc::Impl final : Bus {
         ++retraces;
         // The start address is latched now; the next image is drawn from it.
         latched_start = vga_card.crtc().start_address();
-        for (const Keyboard::Code& c : keyboard.take_codes_for(retraces)) {
+        const std::vector<Keyboard::Code> codes = keyboard.take_codes_for(retraces);
+        Time at = key_queue.empty() ? now : std::max(now, key_queue.back().first + key_code_gap);
+        for (const Keyboard::Code& c : codes) {
+            key_queue.push_back({at, c});
+            at += key_code_gap;
+        }
+        if (!key_queue.empty()) {
+            send_next_key_code();
+        }
+    }
+
+    // The next queued code reaches port 60h now if its time has come.
+    void send_next_key_code() {
+        if (!key_queue.empty() && key_queue.front().first <= now) {
+            const Keyboard::Code c = key_queue.front().second;
+            key_queue.pop_front();
             if ((c.code & 0x80) == 0) {
                 set_key_character(c.code, c.character);
             }
             keyboard.send(c.code);
             pic.request(1);
         }
+        key_time = key_queue.empty() ? never : key_queue.front().first;
     }
 
     [[noreturn]] void power_off() {
@@ -303,9 +325,9 @@ struct Pc::Impl final : Bus {
     // line (horizontal blanking, approximated as everything after the active 640 dots).
     // A read that gives the same answer as the read before is a program spinning on the
     // port: having answered, it runs the clock on to the next event that a poll can see (a
-    // rise of timer channel 0, or a retrace beginning or ending), unless an interrupt is
-    // already due. A busy-wait so costs a call or two per event, loses no interrupt, and
-    // still returns within one port access of the change it waits for.
+    // rise of timer channel 0, a key code, or a retrace beginning or ending), unless an interrupt
+    // is already due. A busy-wait so costs a call or two per event, loses no interrupt, and still
+    // returns within one port access of the change it waits for.
     std::uint8_t read_input_status() {
         const std::uint64_t dots = time_to_dots(now);
         const std::uint64_t line = dots / timing::dots_per_line;
@@ -330,7 +352,7 @@ struct Pc::Impl final : Bus {
                 : in_frame < timing::retrace_end
                     ? first + timing::retrace_end
                     : first + timing::lines_per_frame + timing::retrace_start;
-            advance_to(std::min(irq0_time, timing::line_start(next_edge)));
+            advance_to(std::min({irq0_time, key_time, timing::line_start(next_edge)}));
         }
         return status;
     }
@@ -422,6 +444,8 @@ struct Pc::Impl final : Bus {
     std::uint32_t retraces = 0;
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
 
+    std::deque<std::pair<Time, Keyboard::Code>> key_queue;  // codes on their way, by time
+    Time key_time = never;
     Time irq0_time = never;
     Time speaker_time = never;
     std::uint64_t video_line = 0;  // next video event, as a line counted since power-on

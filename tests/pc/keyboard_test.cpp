@@ -34,6 +34,27 @@ TEST(Keyboard, ScriptedKeyShowsOnPortSixtyFromItsFrameUntilTheBreak) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST(Keyboard, CodesOfTheSameFrameFollowAMillisecondApart) {
+    // Escape comes up as '1' goes down: both reach port 60h, and both keys the buffer.
+    pc::Pc pc(with_keys({{escape, 0x1B, 4, 2}, {key_1, '1', 6, 1}, {key_a, 'a', 6, 1}}), {});
+    pc.wait_for_frame();
+    while (pc.frame_number() < 6) {
+        pc.wait_for_frame();
+    }
+    EXPECT_EQ(pc.read_keyboard_data(), escape | 0x80);
+    while (pc.now() < retrace_time(6) + 1'000'000'000) {
+        pc.in8(0x80);
+    }
+    EXPECT_EQ(pc.read_keyboard_data(), key_1);
+    while (pc.now() < retrace_time(6) + 2'000'000'000) {
+        pc.in8(0x80);
+    }
+    EXPECT_EQ(pc.read_keyboard_data(), key_a);
+    EXPECT_EQ(pc.read_key(), 0x1B);
+    EXPECT_EQ(pc.read_key(), '1');
+    EXPECT_EQ(pc.read_key(), 'a');
+}
+
 TEST(Keyboard, TypedBeforePowerOnIsWaitingInTheBuffer) {
     pc::Pc pc(with_keys({{key_1, '1', 0, 1}, {key_a, 'a', 0, 1}}), {});
     EXPECT_EQ(pc.read_key(), '1');
