@@ -121,6 +121,11 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         return fail(script.error);
     }
     o.keys = script.events;
+    if (o.headless && o.keys.empty() && stop_after.empty()) {
+        return fail(
+            "--headless needs keys (--keys) or an end (--stop-after): without either the "
+            "prompt would wait for ever");
+    }
 
     if (!stop_after.empty()) {
         o.stop_after = parse_decimal(stop_after);

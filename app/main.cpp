@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "content/check.h"
 #include "driver/run_demo.h"
 #include "host/fan_out.h"
 #include "host/headless.h"
@@ -132,6 +133,12 @@ int main(int argc, char** argv) {
     }
     const app::Options& o = *parsed.options;
     std::error_code ec;
+    if (o.check) {
+        if (!std::filesystem::is_directory(o.check_dir, ec)) {
+            return report("directory " + o.check_dir.string() + " does not exist", 2);
+        }
+        return content::check_directory(o.check_dir, std::cout);
+    }
     if (!std::filesystem::is_directory(o.data_dir, ec)) {
         return report("data directory " + o.data_dir.string() + " does not exist", 2);
     }

@@ -72,6 +72,7 @@ TEST(CommandLine, WrongInputGivesOneLineAndStatusTwo) {
         {"--load-segment", "zz"},
         {"--trace-ports", "3d4,,40"},
         {"--stop-after"},
+        {"--headless"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front());

@@ -50,7 +50,8 @@ TEST(Program, ExitStatuses) {
         {data + " --keys \"1 esc@3 esc@6 esc@9\"", 0, ""},
         {data + " --keys 1 --stop-after 20", 0, ""},
         {data + " --nonsense", 2, "--nonsense"},
-        {"--headless --data " + (dir.path() / "nowhere").string(), 2, "does not exist"},
+        {"--headless --keys 1 --data " + (dir.path() / "nowhere").string(), 2, "does not exist"},
+        {"check " + (dir.path() / "nowhere").string(), 2, "does not exist"},
         {data + " --keys 1 --stop-after 5 --wav " + (dir.path() / "no/such/dir.wav").string(), 3,
          "cannot write"},
         {data + " --keys 1 --stop-after 5 --screenshot 2:" + dir.path().string(), 3,
@@ -67,6 +68,9 @@ TEST(Program, ExitStatuses) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
     }
+    // The checker finds nothing playable in a directory without the data files.
+    test::TempDir empty;
+    EXPECT_EQ(run("check " + empty.path().string(), dir).status, 1);
     const Result too_high = run(data + " --load-segment 3801 --keys 1", dir);
     EXPECT_EQ(too_high.status, 1);
     EXPECT_EQ(too_high.out, "Not enough memory.");
