@@ -10,25 +10,26 @@ namespace pelomar::app {
 
 namespace {
 
-std::optional<std::uint32_t> parse_hex(std::string text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text = text.substr(2);
-    }
+// A whole number in the given base, all of the text and nothing else.
+std::optional<std::uint32_t> parse_number(std::string_view text, int base) {
     std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
 }
 
-std::optional<std::uint32_t> parse_decimal(const std::string& text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
+// Hexadecimal, with or without a leading "0x".
+std::optional<std::uint32_t> parse_hex(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
     }
-    return value;
+    return parse_number(text, 16);
+}
+
+std::optional<std::uint32_t> parse_decimal(std::string_view text) {
+    return parse_number(text, 10);
 }
 
 ParseResult fail(std::string message) {
