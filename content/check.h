@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "content/number_text.h"
+
 namespace pelomar::content {
 
 // Prints the findings to `out`; returns 0 when every file will play as intended, 1 when any
@@ -36,8 +38,5 @@ private:
 void check_module(std::span<const std::uint8_t> bytes, int scene, CheckReport& report);
 void check_picture(std::span<const std::uint8_t> bytes, int scene, CheckReport& report);
 void check_font(std::span<const std::uint8_t> bytes, CheckReport& report);
-
-// 12,345 style.
-std::string with_commas(std::uint64_t n);
 
 }  // namespace pelomar::content

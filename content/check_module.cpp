@@ -191,57 +191,65 @@ void check_patterns(const ParsedModule& parsed, CheckReport& report) {
             }
         }
     }
-    auto count = [](const Finding& f, const char* one, const char* many) {
-        return std::to_string(f.count) + " " + (f.count == 1 ? one : many) + ", the first at " +
-               f.first.text();
+    // "3 notes have" / "1 note has", and where the first one is.
+    auto many = [](const Finding& f, const char* one, const char* several) {
+        return std::to_string(f.count) + " " + (f.count == 1 ? one : several);
     };
+    auto first = [](const Finding& f) { return " (the first at " + f.first.text() + ")"; };
     report.info(with_commas(notes) + " notes");
     if (bad_period.count > 0) {
-        report.error(count(bad_period, "note has a period", "notes have periods") +
-                     " outside the player's table of 36 (C-1 to B-3); they play nothing");
+        report.error(many(bad_period, "note has a period", "notes have periods") +
+                     " outside the player's table of 36 (C-1 to B-3), where it starts nothing" +
+                     first(bad_period));
     }
     if (high_sample.count > 0) {
-        report.error(count(high_sample, "cell names a sample", "cells name samples") +
-                     " above 31, which the player has no row for");
+        report.error(many(high_sample, "cell names a sample", "cells name samples") +
+                     " above 31, which the player has no row for" + first(high_sample));
     }
     if (missing_record.count > 0) {
-        report.error(
-            count(missing_record, "cell names a sample", "cells name samples") +
-            " above 15, which this layout lacks; it plays what an earlier module left there");
+        report.error(many(missing_record, "cell names a sample", "cells name samples") +
+                     " above 15, which this layout lacks; they play what an earlier module left "
+                     "there" +
+                     first(missing_record));
     }
     if (empty_record.count > 0) {
-        report.error(count(empty_record, "cell names a sample", "cells name samples") +
-                     " of length 0; it plays what an earlier module left in that row");
+        report.error(many(empty_record, "cell names a sample", "cells name samples") +
+                     " of length 0; they play what an earlier module left in that row" +
+                     first(empty_record));
     }
     if (no_sample_yet.count > 0) {
-        report.warning(count(no_sample_yet, "note comes", "notes come") +
+        report.warning(many(no_sample_yet, "note comes", "notes come") +
                        " before its channel names a sample; they play whatever sample the "
-                       "channel had from the scene before");
+                       "channel had from the scene before" +
+                       first(no_sample_yet));
     }
     for (const auto& [effect, f] : ignored) {
-        report.warning(count(f, "cell has", "cells have") + " effect " + hex(effect, 1) + " (" +
-                       effect_name(effect) + "), which the player ignores");
+        report.warning(many(f, "cell has", "cells have") + " effect " + hex(effect, 1) + " (" +
+                       effect_name(effect) + "), which the player ignores" + first(f));
     }
     if (arpeggio.count > 0) {
-        report.warning(count(arpeggio, "cell has", "cells have") +
-                       " an arpeggio (effect 0 with a parameter), which the player ignores");
+        report.warning(many(arpeggio, "cell has", "cells have") +
+                       " an arpeggio (effect 0 with a parameter), which the player ignores" +
+                       first(arpeggio));
     }
     if (f_zero.count > 0) {
-        report.warning(count(f_zero, "F00 makes a row", "F00s make rows") +
-                       " of 65,536 interrupts, about 6.5 s");
+        report.warning(many(f_zero, "F00 makes its rows", "F00s make their rows") +
+                       " 65,536 interrupts long, about 6.5 s" + first(f_zero));
     }
     if (f_wrap.count > 0) {
-        report.warning(count(f_wrap, "F above 19 (hex)", "Fs above 19 (hex)") +
-                       ": 10 x the parameter wraps at 256 (F1A gives 4 units), and other "
-                       "players read F20 and above as a tempo");
+        report.warning(many(f_wrap, "speed is", "speeds are") +
+                       " above F19: 10 x the parameter wraps at 256 (F1A gives 4 units), and "
+                       "other players read F20 and above as a tempo" +
+                       first(f_wrap));
     }
     if (d_last_row.count > 0) {
-        report.warning(count(d_last_row, "break in row 63", "breaks in row 63") +
-                       ": the player then skips the next order position");
+        report.warning(many(d_last_row, "break sits", "breaks sit") +
+                       " in row 63: the player then skips the next order position" +
+                       first(d_last_row));
     }
     if (d_parameter.count > 0) {
-        report.warning(count(d_parameter, "break has", "breaks have") +
-                       " a row parameter; the player always breaks to row 0");
+        report.warning(many(d_parameter, "break has", "breaks have") +
+                       " a row parameter; the player always breaks to row 0" + first(d_parameter));
     }
     std::string speed_list;
     for (int s : speeds) {

@@ -2,6 +2,7 @@
 
 #include "content/content_error.h"
 #include "content/data_set.h"
+#include "content/number_text.h"
 #include "content/palette.h"
 #include "content/pcx_file.h"
 #include "content/png_reader.h"
@@ -29,9 +30,9 @@ std::vector<std::uint8_t> encode_scene_picture(const IndexedImage& image, int sc
     }
     std::vector<std::uint8_t> file = encode_pcx(image, scene_palette(scene).colours);
     if (file.size() > g.size_limit) {
-        throw ContentError("the encoded picture takes " + std::to_string(file.size()) +
-                           " bytes, more than the " + std::to_string(g.size_limit) +
-                           " that scene " + std::to_string(scene) +
+        throw ContentError("the encoded picture takes " + with_commas(file.size()) +
+                           " bytes, more than the " + with_commas(g.size_limit) + " that scene " +
+                           std::to_string(scene) +
                            " can read; use larger flat areas or less dithering");
     }
     return file;
@@ -75,8 +76,8 @@ ConvertedPicture convert_picture(const std::filesystem::path& png, const Picture
                       (q.dithered ? ", with dithering" : ", without dithering");
     }
     out.file = encode_scene_picture(out.image, options.scene);
-    out.summary += "; " + std::to_string(out.file.size()) + " bytes of " +
-                   std::to_string(g.size_limit) + " allowed";
+    out.summary += "; " + with_commas(out.file.size()) + " bytes of the " +
+                   with_commas(g.size_limit) + " allowed";
     return out;
 }
 

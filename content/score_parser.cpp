@@ -146,7 +146,7 @@ private:
         return s.size() == 3 && std::isxdigit(static_cast<unsigned char>(s[0])) &&
                std::isxdigit(static_cast<unsigned char>(s[1])) &&
                std::isxdigit(static_cast<unsigned char>(s[2])) &&
-               std::isupper(static_cast<unsigned char>(s[0]));
+               !std::islower(static_cast<unsigned char>(s[0]));
     }
 
     void check_name(const std::string& s, const std::string& what) const {

@@ -12,8 +12,12 @@
 #include "content/data_set.h"
 #include "content/font_builder.h"
 #include "content/font_format.h"
+#include "content/module_format.h"
+#include "content/module_render.h"
 #include "content/picture_converter.h"
+#include "content/player_rates.h"
 #include "content/preview.h"
+#include "content/song_timing.h"
 
 namespace {
 
@@ -139,6 +143,17 @@ int main(int argc, char** argv) {
     module->add_option("SCORE", input, "The score")->required()->check(CLI::ExistingFile);
     module->add_option("OUTPUT", output, "The module file to write")->required();
 
+    double seconds = 0;
+    std::string solo = "1234";
+    CLI::App* render = app.add_subcommand(
+        "render", "Play a module as the demo's player does on the DAC, into a WAV file");
+    render->add_option("--seconds", seconds, "How long; one pass of the song when not given")
+        ->check(CLI::Range(0.1, 3600.0));
+    render->add_option("--channels", solo, "The channels to hear, e.g. 13 for channels 1 and 3")
+        ->capture_default_str();
+    render->add_option("MODULE", input, "The module")->required()->check(CLI::ExistingFile);
+    render->add_option("OUTPUT", output, "The WAV file to write (8-bit, 10,027 Hz)")->required();
+
     std::string check_dir = ".";
     CLI::App* check = app.add_subcommand("check", "Check the seven data files in DIR");
     check->add_option("DIR", check_dir, "The directory")->capture_default_str();
@@ -193,6 +208,26 @@ int main(int argc, char** argv) {
             std::cout << output << ":\n";
             content::CheckReport report(std::cout);
             content::check_module(bytes, 0, report);
+        } else if (render->parsed()) {
+            unsigned mask = 0;
+            for (char ch : solo) {
+                if (ch < '1' || ch > '4') {
+                    std::cerr << "pelomar-content: --channels takes the digits 1 to 4\n";
+                    return 2;
+                }
+                mask |= 1u << (ch - '1');
+            }
+            const std::vector<std::uint8_t> bytes = content::read_file(input);
+            std::uint64_t interrupts = 0;
+            if (seconds > 0) {
+                interrupts = static_cast<std::uint64_t>(seconds * content::dac_interrupt_rate);
+            } else {
+                const content::ParsedModule parsed = content::parse_module(bytes);
+                interrupts = content::time_song_pass(parsed.song_length, parsed.order_table,
+                                                     parsed.module.patterns)
+                                 .dac_interrupts;
+            }
+            content::write_dac_wav(output, content::render_module(bytes, interrupts, mask));
         } else if (check->parsed()) {
             return content::check_directory(check_dir, std::cout);
         } else if (preview->parsed()) {

@@ -1,0 +1,100 @@
+#include "content_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+
+#include <fstream>
+
+namespace pelomar::content::testing {
+
+Module small_module(ModuleLayout layout, int patterns,
+                    const std::vector<std::size_t>& sample_lengths) {
+    Module m;
+    m.title = "fixture";
+    m.layout = layout;
+    m.samples.resize(record_count(layout));
+    for (std::size_t k = 0; k < sample_lengths.size(); ++k) {
+        SampleRecord& s = m.samples[k];
+        s.name = "sample " + std::to_string(k + 1);
+        for (std::size_t i = 0; i < sample_lengths[k]; ++i) {
+            s.data.push_back(static_cast<std::int8_t>(k + 1 + i));
+        }
+    }
+    m.patterns.resize(static_cast<std::size_t>(patterns));
+    for (int p = 0; p < patterns; ++p) {
+        m.order.push_back(static_cast<std::uint8_t>(p));
+    }
+    Cell& first = m.patterns[0][0][0];
+    first.sample = 1;
+    first.period = 428;
+    first.effect = 0xF;
+    first.parameter = 6;
+    return m;
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("pelomar-content-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+IndexedImage reference_pcx_decode(const std::vector<std::uint8_t>& file) {
+    if (file.size() < 128 || file[0] != 0x0A || file[2] != 1) {
+        ADD_FAILURE() << "not a run-length encoded PCX file";
+        return {};
+    }
+    auto word = [&](std::size_t at) { return file[at] | file[at + 1] << 8; };
+    const int width = word(8) - word(4) + 1;
+    const int height = word(10) - word(6) + 1;
+    const int planes = file[65];
+    const int bytes_per_line = word(66);
+    IndexedImage image(width, height);
+    std::size_t at = 128;
+    for (int y = 0; y < height; ++y) {
+        for (int p = 0; p < planes; ++p) {
+            std::vector<std::uint8_t> line;
+            while (static_cast<int>(line.size()) < bytes_per_line) {
+                if (at >= file.size()) {
+                    ADD_FAILURE() << "the data ends in row " << y;
+                    return image;
+                }
+                const std::uint8_t b = file[at++];
+                int count = 1;
+                std::uint8_t value = b;
+                if ((b & 0xC0) == 0xC0) {
+                    count = b & 0x3F;
+                    value = file[at++];
+                }
+                for (int k = 0; k < count; ++k) {
+                    line.push_back(value);
+                }
+            }
+            if (static_cast<int>(line.size()) != bytes_per_line) {
+                ADD_FAILURE() << "a run crosses the end of plane line " << p << " of row " << y;
+            }
+            for (int x = 0; x < width; ++x) {
+                if (line[x / 8] >> (7 - x % 8) & 1) {
+                    image.at(x, y) |= static_cast<std::uint8_t>(1 << p);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace pelomar::content::testing

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small inputs for the content tests, made in code: modules of a few patterns and samples,
+// directories that hold a data set, and a reference decoder of PCX files.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/indexed_image.h"
+#include "content/module_format.h"
+
+namespace pelomar::content::testing {
+
+// A module of `patterns` empty patterns played in order, with one sample per entry of
+// `sample_lengths` (0 for an empty record); sample k holds bytes k, k+1, ... A note C-2 of
+// sample 1 with F06 sits in row 0 of pattern 0.
+Module small_module(ModuleLayout layout, int patterns,
+                    const std::vector<std::size_t>& sample_lengths);
+
+// A directory below the system's temporary directory, removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Decodes a PCX file by the format's own rules, independently of the content code: a header
+// of 128 bytes, then each scan line as `planes` plane lines of `bytes_per_line` bytes, each
+// plane line run-length encoded on its own. Fails the test when a run crosses a plane line.
+IndexedImage reference_pcx_decode(const std::vector<std::uint8_t>& file);
+
+}  // namespace pelomar::content::testing

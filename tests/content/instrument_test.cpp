@@ -1,0 +1,93 @@
+#include "content/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/content_error.h"
+#include "content/period_table.h"
+
+namespace pelomar::content {
+namespace {
+
+InstrumentSpec spec(const std::string& kind,
+                    std::vector<std::pair<std::string, std::string>> params = {}) {
+    return InstrumentSpec{kind, std::move(params)};
+}
+
+// Every kind makes data the player can hold: even, not too long, silent at both ends (the
+// player holds one of the last few bytes after a sample), and peaking at the level asked for.
+TEST(Instruments, EveryKindMakesSampleDataThatEndsInSilence) {
+    for (const std::string& kind : instrument_kinds()) {
+        const std::vector<std::int8_t> data = synthesize(spec(kind, {{"level", "90"}}), kind);
+        ASSERT_GE(data.size(), 20u) << kind;
+        EXPECT_EQ(data.size() % 2, 0u) << kind;
+        EXPECT_LE(data.size(), 65'534u) << kind;
+        EXPECT_EQ(data[0], 0) << kind;
+        EXPECT_TRUE(std::all_of(data.end() - 16, data.end(), [](std::int8_t b) { return b == 0; }))
+            << kind;
+        int peak = 0;
+        for (std::int8_t b : data) {
+            peak = std::max(peak, std::abs(static_cast<int>(b)));
+        }
+        EXPECT_EQ(peak, kind == "silence" ? 0 : 90) << kind;
+        EXPECT_EQ(synthesize(spec(kind, {{"level", "90"}}), kind), data)
+            << kind << " is not repeatable";
+    }
+}
+
+TEST(Instruments, LengthIsInSecondsAtTheRateOfC2AndEchoesLengthenIt) {
+    const std::size_t plain = synthesize(spec("lead", {{"length", "1"}}), "lead").size();
+    EXPECT_NEAR(static_cast<double>(plain), reference_rate, 20);
+    const std::size_t echoed =
+        synthesize(spec("lead", {{"length", "1"}, {"echo", "0.25"}, {"repeats", "2"}}), "lead")
+            .size();
+    EXPECT_NEAR(static_cast<double>(echoed - plain), 0.5 * reference_rate, 4);
+}
+
+// A sine lead at A3 must sound at 220 Hz when played at C-2, the reference note: count the
+// rising zero crossings over a second of its steady part.
+TEST(Instruments, TheToneIsThePitchHeardAtC2) {
+    const std::vector<std::int8_t> data = synthesize(
+        spec(
+            "lead",
+            {{"tone", "A3"}, {"wave", "sine"}, {"vibrato", "0"}, {"detune", "0"}, {"length", "2"}}),
+        "lead");
+    const std::size_t from = static_cast<std::size_t>(0.5 * reference_rate);
+    const std::size_t to = from + static_cast<std::size_t>(reference_rate);
+    int crossings = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crossings += data[i] < 0 && data[i + 1] >= 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(crossings, 220, 2);
+}
+
+TEST(Instruments, BadSpecificationsSayWhatIsWrong) {
+    const struct {
+        InstrumentSpec spec;
+        const char* message;
+    } cases[] = {
+        {spec("violin"), "unknown instrument kind \"violin\""},
+        {spec("kick", {{"colour", "red"}}), "unknown parameter \"colour\""},
+        {spec("kick", {{"level", "loud"}}), "level needs a number"},
+        {spec("kick", {{"level", "128"}}), "level must lie between 1 and 127"},
+        {spec("bass", {{"tone", "H2"}}), "note name such as C4"},
+        {spec("pad", {{"chord", "0,four,7"}}), "chord needs numbers"},
+        {spec("lead", {{"wave", "noise"}}), "wave must be one of"},
+        {spec("pad", {{"length", "7.9"}, {"echo", "1"}, {"repeats", "1"}}), "at most 65,534"},
+    };
+    for (const auto& c : cases) {
+        try {
+            synthesize(c.spec, "sample 3 (x)");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const ContentError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_EQ(text.rfind("sample 3 (x)", 0), 0u) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelomar::content

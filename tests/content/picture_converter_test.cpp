@@ -1,0 +1,163 @@
+#include "content/picture_converter.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+
+#include "content/canvas.h"
+#include "content/content_error.h"
+#include "content/data_set.h"
+#include "content/palette.h"
+#include "content/pcx_file.h"
+#include "content/png_reader.h"
+#include "content_fixtures.h"
+
+namespace pelomar::content {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::uint8_t> rgb_of(const IndexedImage& image, const std::array<Rgb6, 16>& palette) {
+    std::vector<std::uint8_t> rgb;
+    for (std::uint8_t c : image.pixels) {
+        rgb.push_back(to_8bit(palette[c].r));
+        rgb.push_back(to_8bit(palette[c].g));
+        rgb.push_back(to_8bit(palette[c].b));
+    }
+    return rgb;
+}
+
+// A palette PNG whose palette has 20 entries, none of them a scene colour.
+void write_palette_png(const std::filesystem::path& path, const IndexedImage& image) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[20];
+    for (int i = 0; i < 20; ++i) {
+        colours[i] = {static_cast<png_byte>(i * 3 + 1), static_cast<png_byte>(i * 5 + 2),
+                      static_cast<png_byte>(i * 7 + 3)};
+    }
+    png_set_PLTE(png, info, colours, 20);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y) * image.width);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+IndexedImage stripes(int scene, const std::vector<std::uint8_t>& colours) {
+    const PictureGeometry& g = geometry_for_scene(scene);
+    IndexedImage image(g.width, g.height);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            image.at(x, y) = colours[static_cast<std::size_t>((x / 16 + y / 8) % colours.size())];
+        }
+    }
+    return image;
+}
+
+TEST(PictureConverter, TheSceneColoursComeThroughExactly) {
+    const TempDir dir;
+    for (int scene : {1, 2, 3}) {
+        const IndexedImage image = stripes(scene, steady_colours(scene, false));
+        write_png(dir.path() / "in.png", image.width, image.height,
+                  rgb_of(image, scene_palette(scene).colours));
+        const ConvertedPicture out = convert_picture(dir.path() / "in.png", {scene});
+        EXPECT_EQ(out.image.pixels, image.pixels) << "scene " << scene;
+        EXPECT_EQ(testing::reference_pcx_decode(out.file).pixels, image.pixels);
+        EXPECT_NE(out.summary.find("without dithering"), std::string::npos) << out.summary;
+    }
+}
+
+TEST(PictureConverter, ScenesTwoAndThreeUseOnlyTheirSteadyColours) {
+    EXPECT_EQ(steady_colours(1, false).size(), 16u);
+    EXPECT_EQ(steady_colours(2, false), (std::vector<std::uint8_t>{0, 1, 3, 9, 10, 11, 15}));
+    EXPECT_EQ(steady_colours(3, false), (std::vector<std::uint8_t>{0, 1, 3, 9, 10, 11, 15}));
+    EXPECT_EQ(steady_colours(3, true).size(), 16u);
+}
+
+TEST(PictureConverter, MoreThanSixteenColoursAreDithered) {
+    const TempDir dir;
+    // A grey ramp across: no grey of the scene matches most of it.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const auto v = static_cast<std::uint8_t>(x * 255 / 319);
+            rgb.insert(rgb.end(), {v, v, v});
+        }
+    }
+    write_png(dir.path() / "ramp.png", 320, 800, rgb);
+    PictureOptions options{1};
+    const ConvertedPicture dithered = convert_picture(dir.path() / "ramp.png", options);
+    EXPECT_NE(dithered.summary.find("with dithering"), std::string::npos);
+    options.dither = DitherMode::never;
+    const ConvertedPicture plain = convert_picture(dir.path() / "ramp.png", options);
+    // Between two greys, dithering mixes them; without it a column is one colour.
+    int mixed_columns = 0;
+    for (int x = 0; x < 320; ++x) {
+        bool mixed = false;
+        for (int y = 1; y < 800; ++y) {
+            mixed = mixed || dithered.image.at(x, y) != dithered.image.at(x, 0);
+            EXPECT_EQ(plain.image.at(x, y), plain.image.at(x, 0));
+        }
+        mixed_columns += mixed ? 1 : 0;
+    }
+    EXPECT_GT(mixed_columns, 200);
+}
+
+TEST(PictureConverter, KeepIndicesTakesThePaletteIndices) {
+    const TempDir dir;
+    const IndexedImage image = stripes(2, {0, 2, 7, 14, 13});
+    write_palette_png(dir.path() / "p.png", image);
+    PictureOptions options{2};
+    options.keep_indices = true;
+    EXPECT_EQ(convert_picture(dir.path() / "p.png", options).image.pixels, image.pixels);
+
+    IndexedImage high = image;
+    high.at(5, 5) = 17;
+    write_palette_png(dir.path() / "high.png", high);
+    EXPECT_THROW(convert_picture(dir.path() / "high.png", options), ContentError);
+}
+
+TEST(PictureConverter, BadInputSaysWhy) {
+    const TempDir dir;
+    dir.write("text.png", {'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0});
+    write_png(dir.path() / "small.png", 320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0));
+    // Noise in 16 colours that no run can shorten: more than scene 1 may read.
+    std::vector<std::uint8_t> noise;
+    Scatter rng(7);
+    const auto& palette = scene_palette(1).colours;
+    for (int i = 0; i < 320 * 800; ++i) {
+        const Rgb6& c = palette[static_cast<std::size_t>(rng.below(16))];
+        noise.insert(noise.end(), {to_8bit(c.r), to_8bit(c.g), to_8bit(c.b)});
+    }
+    write_png(dir.path() / "noise.png", 320, 800, noise);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"text.png", "not a PNG file"},
+        {"small.png", "is 320 x 200 pixels; scene 1 needs exactly 320 x 800"},
+        {"noise.png", "more than the 131,070 that scene 1 can read"},
+        {"missing.png", "can not be opened"},
+    };
+    for (const auto& c : cases) {
+        try {
+            convert_picture(dir.path() / c.file, {1});
+            ADD_FAILURE() << "accepted " << c.file;
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelomar::content

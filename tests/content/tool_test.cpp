@@ -1,0 +1,62 @@
+// The command-line tool: its exit status for wrong command lines (2), bad input files (1) and
+// work done (0).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "content_fixtures.h"
+
+namespace pelomar::content {
+namespace {
+
+int run(const std::string& arguments) {
+    const std::string command =
+        std::string(PELOMAR_CONTENT_TOOL) + " " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Tool, ExitStatusTellsWrongCommandLinesFromBadInput) {
+    const testing::TempDir dir;
+    const std::string d = dir.path().string();
+    dir.write("text.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    dir.write("bad.score", {'t', 'e', 'm', 'p', 'o', '\n'});
+    dir.write("font.ttf", {0, 1, 0, 0, 0, 0});
+    const struct {
+        std::string arguments;
+        int status;
+    } cases[] = {
+        {"", 2},
+        {"--help", 0},
+        {"dance", 2},
+        {"picture " + d + "/text.png " + d + "/out", 2},               // no --scene
+        {"picture --scene 4 " + d + "/text.png " + d + "/out", 2},     // no such scene
+        {"picture --scene 1 " + d + "/missing.png " + d + "/out", 2},  // no such file
+        {"font --fill 3,16 " + d + "/font.ttf " + d + "/out", 2},      // no such colour
+        {"picture --scene 1 " + d + "/text.png " + d + "/out", 1},
+        {"module " + d + "/bad.score " + d + "/out", 1},
+        {"font " + d + "/font.ttf " + d + "/out", 1},
+        {"check " + d, 1},  // none of the seven files
+        {"module " + std::string(PELOMAR_SCORES_DIR) + "/finale.score " + d + "/finale.mod", 0},
+        {"render --seconds 1 " + d + "/finale.mod " + d + "/finale.wav", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.arguments), c.status) << "pelomar-content " << c.arguments;
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "finale.wav"), 10'000u);
+}
+
+TEST(Tool, BuildWritesTheSevenFiles) {
+    const testing::TempDir dir;
+    ASSERT_EQ(run("build --scores " + std::string(PELOMAR_SCORES_DIR) + " --fonts " +
+                  PELOMAR_FONT_DIR + " " + dir.path().string() + "/data"),
+              0);
+    EXPECT_EQ(run("check " + dir.path().string() + "/data"), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "data" / "Pelomar.003"), 30'080u);
+}
+
+}  // namespace
+}  // namespace pelomar::content
