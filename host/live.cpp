@@ -107,6 +107,7 @@ std::string LiveFrontEnd::open(std::uint32_t sample_rate) {
     if (sdl_->window == nullptr) {
         return std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
     }
+    SDL_ShowCursor(SDL_DISABLE);  // over the demo's window only
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (sdl_->renderer == nullptr) {
