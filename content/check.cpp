@@ -93,7 +93,7 @@ int check_directory(const std::filesystem::path& dir, std::ostream& out) {
                             with_commas(bytes.size()) + " bytes");
                 switch (file.kind) {
                     case FileKind::module:
-                        check_module(bytes, file.scene, report);
+                        check_module(bytes, report);
                         break;
                     case FileKind::picture:
                         check_picture(bytes, file.scene, report);

@@ -35,7 +35,7 @@ private:
     int warnings_ = 0;
 };
 
-void check_module(std::span<const std::uint8_t> bytes, int scene, CheckReport& report);
+void check_module(std::span<const std::uint8_t> bytes, CheckReport& report);
 void check_picture(std::span<const std::uint8_t> bytes, int scene, CheckReport& report);
 void check_font(std::span<const std::uint8_t> bytes, CheckReport& report);
 

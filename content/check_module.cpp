@@ -274,7 +274,7 @@ void check_patterns(const ParsedModule& parsed, CheckReport& report) {
 
 }  // namespace
 
-void check_module(std::span<const std::uint8_t> bytes, int, CheckReport& report) {
+void check_module(std::span<const std::uint8_t> bytes, CheckReport& report) {
     const ParsedModule parsed = parse_module(bytes);
     const Module& m = parsed.module;
     if (!parsed.header_complete) {

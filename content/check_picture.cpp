@@ -20,8 +20,7 @@ std::string percent(std::uint64_t part, std::uint64_t whole) {
     return text;
 }
 
-void check_header(std::span<const std::uint8_t> bytes, const PictureGeometry& g,
-                  CheckReport& report) {
+void check_header(std::span<const std::uint8_t> bytes, const ScenePicture& g, CheckReport& report) {
     const auto header = read_pcx_header(bytes);
     if (!header) {
         return;
@@ -49,7 +48,7 @@ void check_header(std::span<const std::uint8_t> bytes, const PictureGeometry& g,
 }  // namespace
 
 void check_picture(std::span<const std::uint8_t> bytes, int scene, CheckReport& report) {
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     if (bytes.size() > g.size_limit) {
         report.error("too large: " + with_commas(bytes.size()) + " bytes, and scene " +
                      std::to_string(scene) + " reads at most " + with_commas(g.size_limit) +

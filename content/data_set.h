@@ -27,7 +27,7 @@ inline constexpr std::array<DataFile, 7> data_files = {{
     {"PeLomar.007", FileKind::module, 3},
 }};
 
-struct PictureGeometry {
+struct ScenePicture {
     int width;                 // pixels
     int height;                // rows
     int bytes_per_plane_row;   // width / 8
@@ -36,14 +36,14 @@ struct PictureGeometry {
 
 // Scenes 1 and 3 read their module first, so their picture may take two 65,535-byte pieces;
 // scene 2 reads its picture first and may take six.
-inline constexpr std::array<PictureGeometry, 3> picture_geometry = {{
+inline constexpr std::array<ScenePicture, 3> scene_pictures = {{
     {320, 800, 40, 131'070},
     {640, 200, 80, 393'210},
     {320, 1400, 40, 131'070},
 }};
 
-inline const PictureGeometry& geometry_for_scene(int scene) {
-    return picture_geometry[scene - 1];
+inline const ScenePicture& scene_picture(int scene) {
+    return scene_pictures[scene - 1];
 }
 
 }  // namespace pelomar::content

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> steady_colours(int scene, bool animated) {
 }
 
 std::vector<std::uint8_t> encode_scene_picture(const IndexedImage& image, int scene) {
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     if (image.width != g.width || image.height != g.height) {
         throw ContentError("the picture is " + std::to_string(image.width) + " x " +
                            std::to_string(image.height) + " pixels; scene " +
@@ -43,7 +43,7 @@ ConvertedPicture convert_picture(const std::filesystem::path& png, const Picture
         throw ContentError("the scene is 1, 2 or 3");
     }
     const PngPicture input = read_png(png);
-    const PictureGeometry& g = geometry_for_scene(options.scene);
+    const ScenePicture& g = scene_picture(options.scene);
     if (input.width != g.width || input.height != g.height) {
         throw ContentError(png.string() + " is " + std::to_string(input.width) + " x " +
                            std::to_string(input.height) + " pixels; scene " +

@@ -27,7 +27,7 @@ void write_indexed(const IndexedImage& image, const std::array<Rgb6, 16>& palett
 
 void preview_picture(std::span<const std::uint8_t> file, int scene,
                      const std::filesystem::path& png) {
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     const PlanarDecode decode = decode_planar(file, g.height, g.bytes_per_plane_row);
     if (decode.rows_complete < g.height) {
         throw ContentError("the picture data ends in row " + std::to_string(decode.rows_complete) +

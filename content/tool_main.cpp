@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
             content::write_file(output, bytes);
             std::cout << output << ":\n";
             content::CheckReport report(std::cout);
-            content::check_module(bytes, 0, report);
+            content::check_module(bytes, report);
         } else if (render->parsed()) {
             unsigned mask = 0;
             for (char ch : solo) {

@@ -116,7 +116,7 @@ class BuiltPictures : public ::testing::TestWithParam<int> {};
 TEST_P(BuiltPictures, HaveAProperHeaderAndDecodeToThePaintedPicture) {
     const int scene = GetParam();
     const std::vector<std::uint8_t>& bytes = file(data_files[3 + scene - 1].name);
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     EXPECT_LE(bytes.size(), g.size_limit);
     const auto header = read_pcx_header(bytes);
     ASSERT_TRUE(header.has_value());

@@ -18,7 +18,7 @@ using testing::small_module;
 using testing::TempDir;
 
 std::vector<std::uint8_t> flat_picture(int scene) {
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     IndexedImage image(g.width, g.height, 1);
     for (int x = 0; x < g.width; ++x) {
         image.at(x, 0) = 15;
@@ -204,7 +204,7 @@ TEST(Check, ABreakInTheLastRowAndALoopAreWarnedAbout) {
     m.samples[0].repeat_length = 20;
     std::ostringstream out;
     CheckReport report(out);
-    check_module(write_module(m), 1, report);
+    check_module(write_module(m), report);
     EXPECT_EQ(report.errors(), 0) << out.str();
     EXPECT_NE(out.str().find("the player then skips the next order position"), std::string::npos);
     EXPECT_NE(out.str().find("sample 1 loops in other players"), std::string::npos);

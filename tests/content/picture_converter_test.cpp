@@ -54,7 +54,7 @@ void write_palette_png(const std::filesystem::path& path, const IndexedImage& im
 }
 
 IndexedImage stripes(int scene, const std::vector<std::uint8_t>& colours) {
-    const PictureGeometry& g = geometry_for_scene(scene);
+    const ScenePicture& g = scene_picture(scene);
     IndexedImage image(g.width, g.height);
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
