@@ -91,11 +91,12 @@ struct Voice {
     double vibrato_rate = 5;
     double vibrato_delay = 0;
     double phase0 = 0;
+    double top = dsp::partial_limit;  // no partial above this
 };
 
 void add_voice(Signal& s, const Voice& v, double gain) {
     const double f0 = v.frequency * std::pow(2.0, v.detune_cents / 1200);
-    const int partials = std::max(1, static_cast<int>(dsp::partial_limit / f0));
+    const int partials = std::max(1, static_cast<int>(v.top / f0));
     std::vector<double> amp(partials + 1);
     double phase = v.phase0;
     const bool moving = v.corner != v.corner_end;
@@ -138,6 +139,7 @@ Signal bass(SynthParams& p, double length) {
     v.corner = p.number("cutoff", 900, 50, 4000);
     v.corner_end = p.number("floor", 250, 50, 4000);
     v.corner_time = p.number("sweep", 0.15, 0.005, 10);
+    v.top = p.number("top", dsp::partial_limit, 100, 4000);
     const double decay = p.number("decay", 1.2, 0.01, 30);
     const double attack = p.number("attack", 0.004, 0, 2);
     const double release = p.number("release", 0.05, 0, 5);
@@ -160,7 +162,8 @@ Signal pluck(SynthParams& p, double length) {
     const double damping = p.number("damping", 0.08, 0, 2);
     const double bright = p.number("bright", 1.0, 0.1, 4);
     const double release = p.number("release", 0.05, 0, 5);
-    const int partials = std::max(1, static_cast<int>(dsp::partial_limit / f0));
+    const double top = p.number("top", dsp::partial_limit, 100, 4000);
+    const int partials = std::max(1, static_cast<int>(top / f0));
     Signal s(dsp::samples_for(length), 0.0);
     for (int k = 1; k <= partials; ++k) {
         const double a = std::pow(1.0 / k, 1.0 / bright) * (k == 1 ? 1.0 : 0.8);
@@ -185,6 +188,7 @@ Signal lead(SynthParams& p, double length) {
     v.vibrato_cents = p.number("vibrato", 14, 0, 100);
     v.vibrato_rate = p.number("vibrato_rate", 5.2, 0.1, 20);
     v.vibrato_delay = p.number("vibrato_delay", 0.2, 0, 10);
+    v.top = p.number("top", dsp::partial_limit, 100, 4000);
     const double detune = p.number("detune", 6, 0, 50);
     const double attack = p.number("attack", 0.015, 0, 5);
     const double decay = p.number("decay", 0, 0, 30);
@@ -211,14 +215,18 @@ Signal bell(SynthParams& p, double length) {
     const double index_decay = p.number("index_decay", 0.4, 0.005, 30);
     const double decay = p.number("decay", 0.9, 0.01, 30);
     const double attack = p.number("attack", 0.002, 0, 2);
-    Signal s(dsp::samples_for(length));
+    const double top = p.number("top", dsp::partial_limit, 100, 4000);
+    // The sidebands reach far above the carrier: make them at four times the rate and cut
+    // them at `top` on the way down.
+    constexpr int oversampling = 4;
+    Signal s(dsp::samples_for(length) * oversampling);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = i / dsp::rate;
+        const double t = i / (dsp::rate * oversampling);
         const double m = index * dsp::decay(t, index_decay) * std::sin(two_pi * f0 * ratio * t);
         s[i] = std::sin(two_pi * f0 * t + m) * dsp::decay(t, decay) *
                dsp::attack_release(t, length, attack, 0.05);
     }
-    return s;
+    return dsp::decimate(s, oversampling, top);
 }
 
 // Chord pad: every note of `chord` (semitones above the tone) as several detuned voices, with
@@ -234,6 +242,7 @@ Signal pad(SynthParams& p, double length) {
     const double attack = p.number("attack", 0.6, 0, 20);
     const double release = p.number("release", 1.2, 0, 20);
     const double shimmer = p.number("shimmer", 0.15, 0, 1);
+    const double top = p.number("top", dsp::partial_limit, 100, 4000);
     Signal s(dsp::samples_for(length), 0.0);
     int n = 0;
     for (double semitones : chord) {
@@ -244,6 +253,7 @@ Signal pad(SynthParams& p, double length) {
             voice.corner = voice.corner_end = cutoff;
             voice.detune_cents = voices == 1 ? 0 : detune * (2.0 * v / (voices - 1) - 1.0);
             voice.phase0 = 0.7 * (++n);
+            voice.top = top;
             add_voice(s, voice, 1.0);
         }
     }

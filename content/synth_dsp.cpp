@@ -76,6 +76,35 @@ double attack_release(double t, double length, double attack, double release) {
     return g;
 }
 
+Signal decimate(const Signal& in, int factor, double cutoff) {
+    const double high_rate = rate * factor;
+    const double fc = std::min(cutoff, rate / 2) / high_rate;  // cycles per input sample
+    const int half = 16 * factor;
+    std::vector<double> taps(2 * half + 1);
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) {
+        const double x = 2 * pi * fc * k;
+        const double sinc = k == 0 ? 1.0 : std::sin(x) / (pi * k) / (2 * fc);
+        const double window =
+            0.42 + 0.5 * std::cos(pi * k / half) + 0.08 * std::cos(2 * pi * k / half);
+        taps[k + half] = sinc * window;
+        sum += taps[k + half];
+    }
+    Signal out(in.size() / factor);
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(n) * factor;
+        double y = 0;
+        for (int k = -half; k <= half; ++k) {
+            const std::ptrdiff_t i = centre + k;
+            if (i >= 0 && i < static_cast<std::ptrdiff_t>(in.size())) {
+                y += taps[k + half] * in[static_cast<std::size_t>(i)];
+            }
+        }
+        out[n] = y / sum;
+    }
+    return out;
+}
+
 Signal apply_echo(const Signal& in, const Echo& echo) {
     if (echo.delay <= 0 || echo.repeats <= 0) {
         return in;

@@ -16,8 +16,9 @@ namespace pelomar::content::dsp {
 inline constexpr double rate = reference_rate;
 inline constexpr double pi = 3.14159265358979323846;
 
-// Highest partial the oscillators make by default: notes are played up to an octave above the
-// sample's own pitch, and the output path ends near 5 kHz.
+// Highest partial the instruments make by default. The player plays a sample faster for higher
+// notes and its output ends near 5 kHz, so an instrument played up to an octave above C-2 must
+// keep below about 2.4 kHz; one played higher needs a lower limit (its `top` parameter).
 inline constexpr double partial_limit = 2400.0;
 
 using Signal = std::vector<double>;
@@ -70,6 +71,10 @@ struct Echo {
     double feedback = 0.5;  // level of each repeat against the one before
     double darken = 0.3;    // 0..1, how much each repeat loses its highs
 };
+
+// Down to the reference rate from `factor` times it, through a windowed-sinc low-pass at
+// `cutoff`, so that what lies above the cutoff (FM sidebands, for one) does not fold back.
+Signal decimate(const Signal& in, int factor, double cutoff);
 
 // Adds the repeats, lengthening the signal by repeats × delay.
 Signal apply_echo(const Signal& in, const Echo& echo);

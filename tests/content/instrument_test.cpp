@@ -63,6 +63,58 @@ TEST(Instruments, TheToneIsThePitchHeardAtC2) {
     EXPECT_NEAR(crossings, 220, 2);
 }
 
+// Amplitude of the component at `hz` over a stretch of the data (a single-bin Fourier sum).
+double amplitude_at(const std::vector<std::int8_t>& data, double hz, double from_s, double to_s) {
+    const std::size_t a = static_cast<std::size_t>(from_s * reference_rate);
+    const std::size_t b = static_cast<std::size_t>(to_s * reference_rate);
+    double re = 0, im = 0;
+    for (std::size_t i = a; i < b; ++i) {
+        const double w = 2 * 3.14159265358979 * hz * static_cast<double>(i) / reference_rate;
+        re += data[i] * std::cos(w);
+        im += data[i] * std::sin(w);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(b - a);
+}
+
+// With `top` at 1,000 Hz nothing above it may be left: a saw's fifth partial, a bell's upper
+// sidebands (carrier 523 Hz, modulator 3.5 times it: sidebands at 2,354 and 1,308 Hz).
+TEST(Instruments, TopLimitsThePartials) {
+    const struct {
+        InstrumentSpec spec;
+        double inside, outside;
+    } cases[] = {
+        {spec("lead", {{"tone", "C4"},
+                       {"vibrato", "0"},
+                       {"detune", "0"},
+                       {"cutoff", "4000"},
+                       {"length", "1"},
+                       {"top", "1000"}}),
+         261.63 * 3, 261.63 * 5},
+        {spec("bell", {{"tone", "C5"},
+                       {"index", "3"},
+                       {"index_decay", "5"},
+                       {"decay", "5"},
+                       {"length", "1"},
+                       {"top", "1000"}}),
+         523.25, 523.25 + 3.5 * 523.25},
+        {spec("pad", {{"tone", "C3"},
+                      {"chord", "0"},
+                      {"voices", "1"},
+                      {"cutoff", "4000"},
+                      {"attack", "0"},
+                      {"shimmer", "0"},
+                      {"top", "1000"}}),
+         130.81 * 7, 130.81 * 9},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::int8_t> data = synthesize(c.spec, c.spec.kind);
+        const double in = amplitude_at(data, c.inside, 0.2, 0.6);
+        const double out = amplitude_at(data, c.outside, 0.2, 0.6);
+        EXPECT_GT(in, 3.0) << c.spec.kind;
+        EXPECT_LT(out, in / 20) << c.spec.kind;
+    }
+}
+
 TEST(Instruments, BadSpecificationsSayWhatIsWrong) {
     const struct {
         InstrumentSpec spec;
