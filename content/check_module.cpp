@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +19,51 @@ std::string hex(unsigned value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
+}
+
+// Whether a file read as the 15-sample layout is a 31-sample module with a signature that the
+// player does not know: the tag of another module variant, or any printable tag with which the
+// file's size works out exactly as a 31-sample module.
+bool looks_like_other_signature(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 1084) {
+        return false;
+    }
+    const std::string tag(bytes.begin() + 1080, bytes.begin() + 1084);
+    for (char c : tag) {
+        if (!std::isprint(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    static constexpr const char* variants[] = {"M!K!", "M&K!", "FLT8", "CD81", "OKTA", "OCTA",
+                                               "EXO4", "N.T.", "FEST", "LARD", "NSMS"};
+    for (const char* v : variants) {
+        if (tag == v) {
+            return true;
+        }
+    }
+    const bool channels =
+        (std::isdigit(static_cast<unsigned char>(tag[0])) && tag.substr(1) == "CHN") ||
+        (std::isdigit(static_cast<unsigned char>(tag[0])) &&
+         std::isdigit(static_cast<unsigned char>(tag[1])) && tag.substr(2) == "CH");
+    if (channels) {
+        return true;
+    }
+    std::size_t samples = 0;
+    for (int k = 0; k < 31; ++k) {
+        const std::size_t at = 20 + 30 * static_cast<std::size_t>(k) + 22;
+        samples += 2u * static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]);
+    }
+    const std::uint8_t highest = *std::max_element(bytes.begin() + 952, bytes.begin() + 1080);
+    return bytes.size() == 1084 + 1024 * (std::size_t{highest} + 1) + samples;
+}
+
+// Text from the file with anything unprintable shown as '?'.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
+    }
+    return out;
 }
 
 std::string seconds(double s) {
@@ -73,6 +119,19 @@ void check_samples(const ParsedModule& parsed, CheckReport& report) {
     std::vector<std::uint32_t> lengths;
     int used = 0;
     std::uint64_t total = 0;
+    // Record numbers with one finding, phrased "sample 3 loops" or "samples 3, 5 loop".
+    struct Records {
+        std::string list;
+        int count = 0;
+        void add(std::size_t k) {
+            list += (list.empty() ? "" : ", ") + std::to_string(k + 1);
+            ++count;
+        }
+        std::string say(const char* one, const char* many) const {
+            return (count == 1 ? "sample " : "samples ") + list + " " + (count == 1 ? one : many);
+        }
+    };
+    Records too_long, loops, volumes, finetunes;
     for (std::size_t k = 0; k < m.samples.size(); ++k) {
         const std::uint16_t words = parsed.length_words[k];
         lengths.push_back(2u * words);
@@ -82,27 +141,39 @@ void check_samples(const ParsedModule& parsed, CheckReport& report) {
         ++used;
         total += 2u * words;
         const SampleRecord& s = m.samples[k];
-        const std::string which = "sample " + std::to_string(k + 1);
         if (words > 0x7FFF) {
-            report.error(which + " holds " + with_commas(2u * words) +
-                         " bytes; the player takes at most 65,534");
+            too_long.add(k);
         }
         if (s.repeat_length > 1) {
-            report.warning(which + " loops in other players; here it plays once, without the loop");
+            loops.add(k);
         }
         if (s.volume != 64) {
-            report.warning(which + " has volume " + std::to_string(s.volume) +
-                           "; the player plays every sample at full level");
+            volumes.add(k);
         }
         if (s.finetune != 0) {
-            report.warning(which + " has a finetune of " + std::to_string(s.finetune) +
-                           ", which the player ignores");
+            finetunes.add(k);
         }
+    }
+    if (too_long.count > 0) {
+        report.error(too_long.say("holds", "hold") +
+                     " more than 65,534 bytes, the most the player takes");
+    }
+    if (loops.count > 0) {
+        report.warning(loops.say("loops", "loop") +
+                       " in other players; the player plays every sample once, without its loop");
+    }
+    if (volumes.count > 0) {
+        report.warning(volumes.say("has a volume", "have volumes") +
+                       " other than 64; the player plays every sample at full level");
+    }
+    if (finetunes.count > 0) {
+        report.warning(finetunes.say("has a finetune", "have finetunes") +
+                       ", which the player ignores");
     }
     const std::vector<SamplePlace> places = place_samples(lengths);
     report.info(std::to_string(used) + " samples, " + with_commas(total) + " bytes");
     for (const SamplePlace& p : places) {
-        const std::string name = m.samples[p.record - 1].name;
+        const std::string name = printable(m.samples[p.record - 1].name);
         std::string line = "  sample " + std::to_string(p.record) +
                            (name.empty() ? "" : " \"" + name + "\"") + ": " +
                            with_commas(p.length) + " bytes";
@@ -283,11 +354,7 @@ void check_module(std::span<const std::uint8_t> bytes, CheckReport& report) {
     }
     const std::string_view tag(parsed.tag.data(), 4);
     if (m.layout == ModuleLayout::fifteen) {
-        bool printable = bytes.size() >= 1084;
-        for (char c : tag) {
-            printable = printable && std::isprint(static_cast<unsigned char>(c));
-        }
-        if (printable) {
+        if (looks_like_other_signature(bytes)) {
             report.error("bytes 1080 to 1083 hold \"" + std::string(tag) +
                          "\", a signature the player does not know: it reads the file as the "
                          "15-sample layout, and the patterns and samples come out wrong");
@@ -297,7 +364,7 @@ void check_module(std::span<const std::uint8_t> bytes, CheckReport& report) {
         report.info(std::string("layout: 31 samples, signature \"") + layout_name(m.layout) + "\"");
     }
     if (!m.title.empty()) {
-        report.info("title \"" + m.title + "\"");
+        report.info("title \"" + printable(m.title) + "\"");
     }
     if (parsed.song_length == 0) {
         report.warning("the song length is 0: the player plays order position 1 over and over");
@@ -306,7 +373,7 @@ void check_module(std::span<const std::uint8_t> bytes, CheckReport& report) {
                      ", more than the 128 order positions");
     }
     report.info("song: " + std::to_string(parsed.song_length) + " order positions, " +
-                std::to_string(parsed.pattern_count) + " patterns read (63 at most)");
+                std::to_string(parsed.pattern_count) + " patterns (63 at most)");
     if (parsed.pattern_count > max_patterns) {
         report.error("the order table names pattern " + std::to_string(parsed.pattern_count - 1) +
                      "; the player's pattern area holds patterns 0 to 62 only");
