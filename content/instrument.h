@@ -10,14 +10,14 @@
 
 namespace pelomar::content {
 
-struct InstrumentSpec {
+struct InstrumentRecipe {
     std::string kind;
     std::vector<std::pair<std::string, std::string>> params;
 };
 
 // Throws ContentError for an unknown kind, an unknown or bad parameter, or data longer than a
 // sample may be. `where` names the instrument in messages.
-std::vector<std::int8_t> synthesize(const InstrumentSpec& spec, const std::string& where);
+std::vector<std::int8_t> synthesize(const InstrumentRecipe& recipe, const std::string& where);
 
 // The kinds, for messages and help.
 const std::vector<std::string>& instrument_kinds();

@@ -293,9 +293,9 @@ const std::vector<std::string>& instrument_kinds() {
     return kinds;
 }
 
-std::vector<std::int8_t> synthesize(const InstrumentSpec& spec, const std::string& where) {
-    SynthParams p(spec.params, where);
-    const double length = p.number("length", spec.kind == "pad" ? 4.0 : 0.5, 0.001, 8.0);
+std::vector<std::int8_t> synthesize(const InstrumentRecipe& recipe, const std::string& where) {
+    SynthParams p(recipe.params, where);
+    const double length = p.number("length", recipe.kind == "pad" ? 4.0 : 0.5, 0.001, 8.0);
     const int level = static_cast<int>(p.number("level", 100, 1, 127));
     dsp::Echo echo;
     echo.delay = p.number("echo", 0, 0, 4);
@@ -304,32 +304,32 @@ std::vector<std::int8_t> synthesize(const InstrumentSpec& spec, const std::strin
     echo.darken = p.number("darken", 0.35, 0, 1);
 
     Signal s;
-    if (spec.kind == "kick") {
+    if (recipe.kind == "kick") {
         s = kick(p, length);
-    } else if (spec.kind == "snare") {
+    } else if (recipe.kind == "snare") {
         s = snare(p, length);
-    } else if (spec.kind == "hat") {
+    } else if (recipe.kind == "hat") {
         s = hat(p, length);
-    } else if (spec.kind == "bass") {
+    } else if (recipe.kind == "bass") {
         s = bass(p, length);
-    } else if (spec.kind == "pluck") {
+    } else if (recipe.kind == "pluck") {
         s = pluck(p, length);
-    } else if (spec.kind == "lead") {
+    } else if (recipe.kind == "lead") {
         s = lead(p, length);
-    } else if (spec.kind == "bell") {
+    } else if (recipe.kind == "bell") {
         s = bell(p, length);
-    } else if (spec.kind == "pad") {
+    } else if (recipe.kind == "pad") {
         s = pad(p, length);
-    } else if (spec.kind == "noise") {
+    } else if (recipe.kind == "noise") {
         s = noise(p, length);
-    } else if (spec.kind == "silence") {
+    } else if (recipe.kind == "silence") {
         s.assign(dsp::samples_for(length), 0.0);
     } else {
         std::string kinds;
         for (const std::string& k : instrument_kinds()) {
             kinds += (kinds.empty() ? "" : ", ") + k;
         }
-        throw ContentError(where + ": unknown instrument kind \"" + spec.kind +
+        throw ContentError(where + ": unknown instrument kind \"" + recipe.kind +
                            "\" (kinds: " + kinds + ")");
     }
     p.check_all_used();

@@ -19,7 +19,7 @@ namespace pelomar::content {
 struct ScoreSample {
     int number = 0;    // 1..31
     std::string name;  // also the record's name
-    InstrumentSpec instrument;
+    InstrumentRecipe instrument;
     int line = 0;
 };
 

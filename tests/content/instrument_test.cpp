@@ -11,16 +11,16 @@
 namespace pelomar::content {
 namespace {
 
-InstrumentSpec spec(const std::string& kind,
-                    std::vector<std::pair<std::string, std::string>> params = {}) {
-    return InstrumentSpec{kind, std::move(params)};
+InstrumentRecipe recipe(const std::string& kind,
+                        std::vector<std::pair<std::string, std::string>> params = {}) {
+    return InstrumentRecipe{kind, std::move(params)};
 }
 
 // Every kind makes data the player can hold: even, not too long, silent at both ends (the
 // player holds one of the last few bytes after a sample), and peaking at the level asked for.
 TEST(Instruments, EveryKindMakesSampleDataThatEndsInSilence) {
     for (const std::string& kind : instrument_kinds()) {
-        const std::vector<std::int8_t> data = synthesize(spec(kind, {{"level", "90"}}), kind);
+        const std::vector<std::int8_t> data = synthesize(recipe(kind, {{"level", "90"}}), kind);
         ASSERT_GE(data.size(), 20u) << kind;
         EXPECT_EQ(data.size() % 2, 0u) << kind;
         EXPECT_LE(data.size(), 65'534u) << kind;
@@ -32,16 +32,16 @@ TEST(Instruments, EveryKindMakesSampleDataThatEndsInSilence) {
             peak = std::max(peak, std::abs(static_cast<int>(b)));
         }
         EXPECT_EQ(peak, kind == "silence" ? 0 : 90) << kind;
-        EXPECT_EQ(synthesize(spec(kind, {{"level", "90"}}), kind), data)
+        EXPECT_EQ(synthesize(recipe(kind, {{"level", "90"}}), kind), data)
             << kind << " is not repeatable";
     }
 }
 
 TEST(Instruments, LengthIsInSecondsAtTheRateOfC2AndEchoesLengthenIt) {
-    const std::size_t plain = synthesize(spec("lead", {{"length", "1"}}), "lead").size();
+    const std::size_t plain = synthesize(recipe("lead", {{"length", "1"}}), "lead").size();
     EXPECT_NEAR(static_cast<double>(plain), reference_rate, 20);
     const std::size_t echoed =
-        synthesize(spec("lead", {{"length", "1"}, {"echo", "0.25"}, {"repeats", "2"}}), "lead")
+        synthesize(recipe("lead", {{"length", "1"}, {"echo", "0.25"}, {"repeats", "2"}}), "lead")
             .size();
     EXPECT_NEAR(static_cast<double>(echoed - plain), 0.5 * reference_rate, 4);
 }
@@ -50,7 +50,7 @@ TEST(Instruments, LengthIsInSecondsAtTheRateOfC2AndEchoesLengthenIt) {
 // rising zero crossings over a second of its steady part.
 TEST(Instruments, TheToneIsThePitchHeardAtC2) {
     const std::vector<std::int8_t> data = synthesize(
-        spec(
+        recipe(
             "lead",
             {{"tone", "A3"}, {"wave", "sine"}, {"vibrato", "0"}, {"detune", "0"}, {"length", "2"}}),
         "lead");
@@ -80,58 +80,58 @@ double amplitude_at(const std::vector<std::int8_t>& data, double hz, double from
 // sidebands (carrier 523 Hz, modulator 3.5 times it: sidebands at 2,354 and 1,308 Hz).
 TEST(Instruments, TopLimitsThePartials) {
     const struct {
-        InstrumentSpec spec;
+        InstrumentRecipe recipe;
         double inside, outside;
     } cases[] = {
-        {spec("lead", {{"tone", "C4"},
-                       {"vibrato", "0"},
-                       {"detune", "0"},
-                       {"cutoff", "4000"},
-                       {"length", "1"},
-                       {"top", "1000"}}),
+        {recipe("lead", {{"tone", "C4"},
+                         {"vibrato", "0"},
+                         {"detune", "0"},
+                         {"cutoff", "4000"},
+                         {"length", "1"},
+                         {"top", "1000"}}),
          261.63 * 3, 261.63 * 5},
-        {spec("bell", {{"tone", "C5"},
-                       {"index", "3"},
-                       {"index_decay", "5"},
-                       {"decay", "5"},
-                       {"length", "1"},
-                       {"top", "1000"}}),
+        {recipe("bell", {{"tone", "C5"},
+                         {"index", "3"},
+                         {"index_decay", "5"},
+                         {"decay", "5"},
+                         {"length", "1"},
+                         {"top", "1000"}}),
          523.25, 523.25 + 3.5 * 523.25},
-        {spec("pad", {{"tone", "C3"},
-                      {"chord", "0"},
-                      {"voices", "1"},
-                      {"cutoff", "4000"},
-                      {"attack", "0"},
-                      {"shimmer", "0"},
-                      {"top", "1000"}}),
+        {recipe("pad", {{"tone", "C3"},
+                        {"chord", "0"},
+                        {"voices", "1"},
+                        {"cutoff", "4000"},
+                        {"attack", "0"},
+                        {"shimmer", "0"},
+                        {"top", "1000"}}),
          130.81 * 7, 130.81 * 9},
     };
     for (const auto& c : cases) {
-        const std::vector<std::int8_t> data = synthesize(c.spec, c.spec.kind);
+        const std::vector<std::int8_t> data = synthesize(c.recipe, c.recipe.kind);
         const double in = amplitude_at(data, c.inside, 0.2, 0.6);
         const double out = amplitude_at(data, c.outside, 0.2, 0.6);
-        EXPECT_GT(in, 3.0) << c.spec.kind;
-        EXPECT_LT(out, in / 20) << c.spec.kind;
+        EXPECT_GT(in, 3.0) << c.recipe.kind;
+        EXPECT_LT(out, in / 20) << c.recipe.kind;
     }
 }
 
-TEST(Instruments, BadSpecificationsSayWhatIsWrong) {
+TEST(Instruments, BadRecipesSayWhatIsWrong) {
     const struct {
-        InstrumentSpec spec;
+        InstrumentRecipe recipe;
         const char* message;
     } cases[] = {
-        {spec("violin"), "unknown instrument kind \"violin\""},
-        {spec("kick", {{"colour", "red"}}), "unknown parameter \"colour\""},
-        {spec("kick", {{"level", "loud"}}), "level needs a number"},
-        {spec("kick", {{"level", "128"}}), "level must lie between 1 and 127"},
-        {spec("bass", {{"tone", "H2"}}), "note name such as C4"},
-        {spec("pad", {{"chord", "0,four,7"}}), "chord needs numbers"},
-        {spec("lead", {{"wave", "noise"}}), "wave must be one of"},
-        {spec("pad", {{"length", "7.9"}, {"echo", "1"}, {"repeats", "1"}}), "at most 65,534"},
+        {recipe("violin"), "unknown instrument kind \"violin\""},
+        {recipe("kick", {{"colour", "red"}}), "unknown parameter \"colour\""},
+        {recipe("kick", {{"level", "loud"}}), "level needs a number"},
+        {recipe("kick", {{"level", "128"}}), "level must lie between 1 and 127"},
+        {recipe("bass", {{"tone", "H2"}}), "note name such as C4"},
+        {recipe("pad", {{"chord", "0,four,7"}}), "chord needs numbers"},
+        {recipe("lead", {{"wave", "noise"}}), "wave must be one of"},
+        {recipe("pad", {{"length", "7.9"}, {"echo", "1"}, {"repeats", "1"}}), "at most 65,534"},
     };
     for (const auto& c : cases) {
         try {
-            synthesize(c.spec, "sample 3 (x)");
+            synthesize(c.recipe, "sample 3 (x)");
             ADD_FAILURE() << "accepted: " << c.message;
         } catch (const ContentError& e) {
             const std::string text = e.what();
