@@ -34,25 +34,6 @@ Module small_module(ModuleLayout layout, int patterns,
     return m;
 }
 
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    path_ =
-        std::filesystem::temp_directory_path() /
-        ("pelomar-content-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 IndexedImage reference_pcx_decode(const std::vector<std::uint8_t>& file) {
     if (file.size() < 128 || file[0] != 0x0A || file[2] != 1) {
         ADD_FAILURE() << "not a run-length encoded PCX file";

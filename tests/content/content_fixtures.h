@@ -10,6 +10,7 @@
 
 #include "content/indexed_image.h"
 #include "content/module_format.h"
+#include "tests/support/temp_dir.h"
 
 namespace pelomar::content::testing {
 
@@ -19,19 +20,8 @@ namespace pelomar::content::testing {
 Module small_module(ModuleLayout layout, int patterns,
                     const std::vector<std::size_t>& sample_lengths);
 
-// A directory below the system's temporary directory, removed at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
+// A directory of the test's own (shared with the other test folders).
+using pelomar::test::TempDir;
 
 // Decodes a PCX file by the format's own rules, independently of the content code: a header
 // of 128 bytes, then each scan line as `planes` plane lines of `bytes_per_line` bytes, each
