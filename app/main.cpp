@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "content/check.h"
 #include "driver/run_demo.h"
+#include "host/console.h"
 #include "host/fan_out.h"
 #include "host/headless.h"
 #include "host/live.h"
@@ -23,8 +24,14 @@ using namespace pelomar;
 
 constexpr int status_host_failed = 3;
 
+// The terminal for the whole run.
+host::Console& console() {
+    static host::Console c;
+    return c;
+}
+
 int report(const std::string& message, int status) {
-    std::cerr << "pelomar: " << message << '\n';
+    console().err() << "pelomar: " << message << '\n';
     return status;
 }
 
@@ -93,8 +100,8 @@ int run(const app::Options& o) {
     sinks.frames = &frames;
     sinks.sound = sound.empty() ? nullptr : &sound;
     sinks.trace = o.trace ? &trace : nullptr;
-    sinks.terminal = &std::cout;
-    sinks.errors = &std::cerr;
+    sinks.terminal = &console().out();
+    sinks.errors = &console().err();
     int status = 0;
     {
         pc::Pc pc(config, sinks);
@@ -105,7 +112,7 @@ int run(const app::Options& o) {
         pc.flush_sound();
     }
     live.reset();
-    std::cout.flush();
+    console().out().flush();
 
     std::vector<std::string> errors = screenshots.finish();
     for (std::string e : {wav.finish(), video.finish(), trace.finish()}) {
