@@ -99,5 +99,26 @@ TEST(Program, SameInputGivesTheSameTraceScreenshotsAndSound) {
     EXPECT_TRUE(outputs[0] == outputs[1]);
 }
 
+TEST(Program, VideoThroughFfmpeg) {
+    test::TempDir dir;
+    test::write_minimal_data_files(dir);
+    const std::filesystem::path video = dir.path() / "run.mkv";
+    const std::string args = "--headless --data " + dir.path().string() +
+                             " --keys 1 --stop-after 30 --video " + video.string();
+    // Without the program the run does not start.
+    const std::string no_path = "env PATH=/nonexistent " + std::string(PELOMAR_BINARY) + " " +
+                                args + " 2>" + (dir.path() / "err").string() + " >/dev/null";
+    const int raw = std::system(no_path.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    EXPECT_NE(slurp(dir.path() / "err").find("ffmpeg"), std::string::npos);
+
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const Result r = run(args, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(std::filesystem::file_size(video), 1000u);
+}
+
 }  // namespace
 }  // namespace pelomar
