@@ -1,5 +1,6 @@
 // pelomar: builds the emulated PC, picks a front end and runs the demo on it.
 
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -149,5 +150,10 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(o.data_dir, ec)) {
         return report("data directory " + o.data_dir.string() + " does not exist", 2);
     }
-    return run(o);
+    try {
+        return run(o);
+    } catch (const std::exception& e) {
+        // Nothing in the run should throw; if the host runs out of something, say what.
+        return report(std::string("the host failed: ") + e.what(), status_host_failed);
+    }
 }
