@@ -19,11 +19,12 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::string& args, const test::TempDir& dir) {
+Result run(const std::string& args, const test::TempDir& dir, const std::string& env = "") {
     const std::string out = (dir.path() / "stdout.txt").string();
     const std::string err = (dir.path() / "stderr.txt").string();
-    const std::string command =
-        std::string(PELOMAR_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+    const std::string command = (env.empty() ? "" : "env " + env + " ") +
+                                std::string(PELOMAR_BINARY) + " " + args + " >" + out + " 2>" +
+                                err + " </dev/null";
     const int raw = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -97,6 +98,25 @@ TEST(Program, SameInputGivesTheSameTraceScreenshotsAndSound) {
         }
     }
     EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+// The window front end runs the very same machine: under SDL's dummy video and audio drivers
+// it shows the frames that a headless run saves, paced to real time.
+TEST(Program, LiveFrontEndShowsTheSameFrames) {
+    test::TempDir dir;
+    test::write_minimal_data_files(dir);
+    const std::string common =
+        "--data " + dir.path().string() +
+        " --keys \"1 esc@20 esc@40 esc@60\" --stop-after 80 --screenshot 30:";
+    const Result live = run(common + (dir.path() / "live.png").string(), dir,
+                            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    ASSERT_EQ(live.status, 0) << live.err;
+    const Result headless =
+        run("--headless " + common + (dir.path() / "headless.png").string(), dir);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const std::string shown = slurp(dir.path() / "live.png");
+    EXPECT_FALSE(shown.empty());
+    EXPECT_TRUE(shown == slurp(dir.path() / "headless.png"));
 }
 
 TEST(Program, VideoThroughFfmpeg) {
