@@ -76,6 +76,10 @@ struct LiveFrontEnd::Sdl {
 
     ~Sdl() {
         if (audio != 0) {
+            // Let the last of the sound play out rather than cut it off (the queue is short).
+            for (int i = 0; i < 100 && SDL_GetQueuedAudioSize(audio) > 0; ++i) {
+                SDL_Delay(5);
+            }
             SDL_CloseAudioDevice(audio);
         }
         if (texture != nullptr) {
