@@ -121,10 +121,12 @@ public:
 
     // --- Timer, interrupt controller, keyboard, speaker, parallel port.
     void set_timer0_divisor(std::uint16_t divisor);
-    void set_timer2_count(std::uint16_t count);
+    // The two below run at every timer interrupt of the player. A machine may make their
+    // port writes without decoding each port, to the same effect.
+    virtual void set_timer2_count(std::uint16_t count);
     std::uint8_t read_interrupt_mask();
     void write_interrupt_mask(std::uint8_t mask);
-    void end_of_interrupt();
+    virtual void end_of_interrupt();
     std::uint8_t read_keyboard_data();
     bool escape_pressed();
     std::uint8_t read_speaker_control();

@@ -115,9 +115,11 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     void key_code_due() override { receive_key_code(); }
 
+    // The channel has not been written since this rise was scheduled (a write schedules it
+    // again), so the next rise follows from this one.
     void timer0_rises() override {
         pic.request(0);
-        schedule_timer0();
+        set_timer0_rise(pit.channel(0).rise_after_rise(*timer0_rise));
     }
 
     void speaker_due() override {
@@ -143,8 +145,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         receive_key_code();
     }
 
-    void schedule_timer0() {
-        const std::optional<std::uint64_t> rise = pit.channel(0).next_rise(scheduler.ticks());
+    void schedule_timer0() { set_timer0_rise(pit.channel(0).next_rise(scheduler.ticks())); }
+    void set_timer0_rise(std::optional<std::uint64_t> rise) {
+        timer0_rise = rise;
         scheduler.set_timer0_time(rise ? timer_ticks_to_time(*rise) : never);
     }
 
@@ -198,7 +201,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // A control word raises channel 0's output at once in modes 2 and 3; a rise from low is
     // an edge like any other and requests the timer interrupt. Only the channel written is
     // worked out again: channel 0 for the interrupt, channel 2 for the speaker.
-    void timer_write(std::uint16_t port, std::uint8_t value) {
+    [[gnu::always_inline]] void timer_write(std::uint16_t port, std::uint8_t value) {
         const std::uint64_t tick = scheduler.ticks();
         const int channel = port == 0x43 ? value >> 6 : (port - 0x40) % 3;
         if (channel == 3) {
@@ -337,6 +340,17 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     void deliver_interrupts() { cpu.deliver_interrupts(pic, owner); }
 
+    // What out8 does before a write reaches its device: the entry check and the bus cycle.
+    // The machine operations below then call the device's handler themselves, since their
+    // ports' owners are fixed (20h the interrupt controller, 42h and 43h the timer): the
+    // same effect as out8, without the decode. A port trace sees every write through out8.
+    [[gnu::always_inline]] void begin_known_port_write() {
+        if (must_stop_on_entry()) [[unlikely]] {
+            enter_slowly();
+        }
+        scheduler.advance_to(scheduler.now() + port_cost);
+    }
+
     [[gnu::noinline]] void io_write_entering(std::uint16_t port, std::uint8_t value) {
         enter_slowly();
         io_write(port, value);
@@ -382,6 +396,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     std::uint32_t retraces = 0;
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
     int last_input_status = -1;                     // the previous answer of port 3DAh
+    std::optional<std::uint64_t> timer0_rise;       // the tick of channel 0's next rise
 };
 
 Pc::Pc(PcConfig config, PcSinks sinks)
@@ -412,6 +427,30 @@ std::uint8_t Pc::read_byte(std::uint16_t segment, std::uint16_t offset) {
         return s.read_byte_entering(segment, offset);
     }
     return s.memory_read(Memory::linear(segment, offset));
+}
+
+void Pc::set_timer2_count(std::uint16_t count) {
+    Impl& s = *impl_;
+    if (s.sinks.trace != nullptr) {
+        Machine::set_timer2_count(count);
+        return;
+    }
+    s.begin_known_port_write();
+    s.timer_write(machine::port::timer_control, 0xB0);
+    s.begin_known_port_write();
+    s.timer_write(machine::port::timer2, static_cast<std::uint8_t>(count & 0xFF));
+    s.begin_known_port_write();
+    s.timer_write(machine::port::timer2, static_cast<std::uint8_t>(count >> 8));
+}
+
+void Pc::end_of_interrupt() {
+    Impl& s = *impl_;
+    if (s.sinks.trace != nullptr) {
+        Machine::end_of_interrupt();
+        return;
+    }
+    s.begin_known_port_write();
+    s.pic.write_command(0x20);
 }
 
 void Pc::write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {

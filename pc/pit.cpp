@@ -148,23 +148,6 @@ Pit::Pit() {
     channels_[2].write(0x05, 0);
 }
 
-bool Pit::write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now) {
-    if (port == 0x43) {
-        const int select = value >> 6;
-        if (select == 3) {
-            return false;  // read-back command: not modelled
-        }
-        const std::uint8_t access = (value >> 4) & 0x03;
-        if (access == 0) {
-            channels_[select].latch(now);
-            return false;
-        }
-        channels_[select].control(access, (value >> 1) & 0x07, now);
-        return true;
-    }
-    return channels_[(port - 0x40) % 3].write(value, now);
-}
-
 std::uint8_t Pit::read_port(std::uint16_t port, std::uint64_t now) {
     if (port == 0x43) {
         return 0xFF;

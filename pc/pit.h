@@ -35,6 +35,9 @@ public:
     std::optional<std::uint64_t> next_change(std::uint64_t after) const;
     // The first tick after `after` at which the output rises.
     std::optional<std::uint64_t> next_rise(std::uint64_t after) const;
+    // next_rise(rise) for a tick at which the output rose, with no write or gate change
+    // since: in modes 2 and 3 simply one period on.
+    std::optional<std::uint64_t> rise_after_rise(std::uint64_t rise) const;
 
     std::uint8_t mode() const { return mode_; }
     bool gate() const { return gate_; }
@@ -134,6 +137,15 @@ inline std::optional<std::uint64_t> PitChannel::next_rise(std::uint64_t after) c
     return period_start(after) + period_;
 }
 
+// Every rise of modes 2 and 3 begins a period, so the next one is a period later.
+inline std::optional<std::uint64_t> PitChannel::rise_after_rise(std::uint64_t rise) const {
+    if (periodic() && armed_ && gate_ && period_ >= 2 && rise >= origin_) {
+        known_start_ = rise;
+        return rise + period_;
+    }
+    return next_rise(rise);
+}
+
 class Pit {
 public:
     Pit();
@@ -141,8 +153,24 @@ public:
     Pit& operator=(const Pit&) = delete;
 
     // Ports 40h–43h. False when no channel's output or next change can have changed (a
-    // latch or read-back command, a first count byte as `PitChannel::write` says).
-    bool write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now);
+    // latch or read-back command, a first count byte as `PitChannel::write` says). Inline,
+    // so that a write to a known port and value reaches its channel without the decode.
+    bool write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now) {
+        if (port == 0x43) {
+            const int select = value >> 6;
+            if (select == 3) {
+                return false;  // read-back command: not modelled
+            }
+            const std::uint8_t access = (value >> 4) & 0x03;
+            if (access == 0) {
+                channels_[select].latch(now);
+                return false;
+            }
+            channels_[select].control(access, (value >> 1) & 0x07, now);
+            return true;
+        }
+        return channels_[(port - 0x40) % 3].write(value, now);
+    }
     std::uint8_t read_port(std::uint16_t port, std::uint64_t now);
 
     PitChannel& channel(int n) { return channels_[n % 3]; }

@@ -72,14 +72,15 @@ struct GoldenRun {
     const char* keys;
 };
 
+const GoldenRun golden_runs[] = {
+    {"lpt1", "1@20 esc@500 esc@1100 esc@1700"},
+    {"speaker", "3@20 esc@500 esc@1100 esc@1700"},
+};
+
 TEST(Golden, WholeDemoOnEachDevice) {
-    const GoldenRun runs[] = {
-        {"lpt1", "1@20 esc@500 esc@1100 esc@1700"},
-        {"speaker", "3@20 esc@500 esc@1100 esc@1700"},
-    };
     const std::uint32_t frames[] = {10, 300, 626, 900, 1500};
     std::map<std::string, std::string> found;
-    for (const GoldenRun& run : runs) {
+    for (const GoldenRun& run : golden_runs) {
         test::TempDir dir;
         std::string command = std::string(PELOMAR_BINARY) +
                               " --headless --stop-after 1800 --keys \"" + run.keys +
@@ -107,6 +108,31 @@ TEST(Golden, WholeDemoOnEachDevice) {
     EXPECT_EQ(found, read_golden())
         << "what the demo shows or sends has changed; if that is intended, record it again "
            "(see the top of this file)";
+}
+
+// A traced run makes every port write through the port decode, so that the trace sees it; an
+// untraced one may take the timer and interrupt-controller writes of the player's interrupt
+// directly. Both must make the same sound, on each device.
+TEST(Golden, SoundIsTheSameWithAndWithoutAPortTrace) {
+    for (const GoldenRun& run : golden_runs) {
+        SCOPED_TRACE(run.device);
+        test::TempDir dir;
+        std::string sound[2];
+        for (int traced = 0; traced < 2; ++traced) {
+            const std::filesystem::path wav = dir.path() / (std::to_string(traced) + ".wav");
+            std::string command = std::string(PELOMAR_BINARY) +
+                                  " --headless --stop-after 1800 --keys \"" + run.keys +
+                                  "\" --wav " + wav.string();
+            if (traced == 1) {
+                command += " --trace-io " + (dir.path() / "trace").string();
+            }
+            ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+            std::ifstream in(wav, std::ios::binary);
+            sound[traced] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_GT(sound[0].size(), 1'000'000u);
+        EXPECT_TRUE(sound[0] == sound[1]) << "the sound differs with a port trace";
+    }
 }
 
 // The whole demo on the built content, walked through by Escapes, ends by itself with
