@@ -19,6 +19,7 @@ Scheduler::Scheduler(Events& events)
     : events_(events),
       video_line_(image_done_line),
       video_time_(timing::line_start(image_done_line)) {
+    update_retrace_edge();
     update_next();
 }
 
@@ -50,24 +51,26 @@ void Scheduler::video_event() {
     if (line == image_done_line) {
         video_line_ += timing::retrace_start - image_done_line;
         video_time_ = timing::line_start(video_line_);
+        update_retrace_edge();
         update_next();
         events_.image_done(period);
     } else if (line == timing::retrace_start) {
         video_line_ += timing::retrace_end - timing::retrace_start;
         video_time_ = timing::line_start(video_line_);
+        update_retrace_edge();
         update_next();
         events_.retrace_begins();
     } else {
         video_line_ += timing::lines_per_frame - timing::retrace_end + image_done_line;
         video_time_ = timing::line_start(video_line_);
+        update_retrace_edge();
         update_next();
     }
 }
 
 // The video events are the image's end (line 400) and the retrace's start and end (412 and
 // 414), so the next retrace edge is the next video event, or the retrace after it.
-void Scheduler::update_next() {
-    next_ = std::min({video_time_, key_time_, timer0_time_, speaker_time_});
+void Scheduler::update_retrace_edge() {
     if (video_line_ != retrace_edge_for_) {
         retrace_edge_for_ = video_line_;
         const bool image_next = video_line_ % timing::lines_per_frame == image_done_line;

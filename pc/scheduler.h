@@ -54,23 +54,27 @@ public:
     // the video events stand, so that only a time within the display needs its dot.
     std::uint8_t input_status() const;
 
-    void set_key_time(Time t) {
-        key_time_ = t;
-        update_next();
-    }
-    void set_timer0_time(Time t) {
-        timer0_time_ = t;
-        update_next();
-    }
-    void set_speaker_time(Time t) {
-        speaker_time_ = t;
-        update_next();
-    }
+    void set_key_time(Time t) { set_time(key_time_, t); }
+    void set_timer0_time(Time t) { set_time(timer0_time_, t); }
+    void set_speaker_time(Time t) { set_time(speaker_time_, t); }
 
 private:
     void run_events_to(Time t);
     void video_event();
-    void update_next();
+    // An event's time changes: the earliest of the four needs working out again only when
+    // this one was it and moves later.
+    void set_time(Time& event, Time t) {
+        const bool was_next = event == next_;
+        event = t;
+        if (t <= next_) {
+            next_ = t;
+        } else if (was_next) {
+            update_next();
+        }
+    }
+    void update_next() { next_ = std::min({video_time_, key_time_, timer0_time_, speaker_time_}); }
+    // Works out the retrace edge after video_line_ has moved on.
+    void update_retrace_edge();
 
     Events& events_;
     Time now_ = 0;
