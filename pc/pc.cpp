@@ -94,9 +94,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // --- The clock's events.
     void image_done(std::uint32_t period) override {
         catch_up();
-        if (sound) {
-            sound->advance_to(scheduler.now(), *sinks.sound);
-        }
+        hand_out_sound();
         if (sinks.frames != nullptr && scanout.drawing()) {
             sinks.frames->frame_done(period, *frame);
         }
@@ -122,12 +120,6 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         set_timer0_rise(pit.channel(0).rise_after_rise(*timer0_rise));
     }
 
-    void speaker_due() override {
-        const std::uint64_t tick = scheduler.ticks();
-        speaker.update(scheduler.now(), tick);
-        scheduler.set_speaker_time(speaker.next_change(tick));
-    }
-
     // A code that the keyboard sent has reached port 60h if its time has come.
     void receive_key_code() {
         if (const std::optional<Keyboard::Code> c = keyboard.receive(scheduler.now())) {
@@ -151,14 +143,18 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         scheduler.set_timer0_time(rise ? timer_ticks_to_time(*rise) : never);
     }
 
-    void schedule_speaker() { scheduler.set_speaker_time(speaker.next_change(scheduler.ticks())); }
-
     [[noreturn]] void power_off() {
         powered_off = true;
+        hand_out_sound();
+        throw PowerOff{};
+    }
+
+    // Gives the sink the sound up to now, once the speaker has reported its changes.
+    void hand_out_sound() {
         if (sound) {
+            speaker.catch_up(scheduler.now());
             sound->advance_to(scheduler.now(), *sinks.sound);
         }
-        throw PowerOff{};
     }
 
     void catch_up() { scanout.catch_up(scheduler.now(), vga_card, *frame, sinks.frames); }
@@ -185,7 +181,6 @@ struct Pc::Impl final : Bus, Scheduler::Events {
                 return;
             case PortOwner::speaker:
                 speaker.write_control(value, scheduler.now(), scheduler.ticks());
-                schedule_speaker();
                 return;
             case PortOwner::lpt1:
                 lpt_write(0, port, value);
@@ -209,6 +204,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
             return;
         }
         const bool out0_before = channel == 0 && pit.channel(0).output(tick);
+        if (channel == 2) {
+            speaker.catch_up(scheduler.now());
+        }
         const bool changed = pit.write_port(port, value, tick);
         if (!changed) {
             return;  // the speaker and the timer interrupt stay as they were scheduled
@@ -220,7 +218,6 @@ struct Pc::Impl final : Bus, Scheduler::Events {
             schedule_timer0();
         } else if (channel == 2) {
             speaker.update(scheduler.now(), tick);
-            scheduler.set_speaker_time(speaker.next_change(tick));
         }
     }
 
@@ -229,6 +226,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         const int reg = lpt[i].register_of(port);
         lpt[i].write(reg, value);
         if (reg == 0 && sound) {
+            // A level far ahead of the samples taken makes the synthesis emit samples, so
+            // the speaker's changes before it go first.
+            speaker.catch_up(scheduler.now());
             sound->dac_level(scheduler.now(), i, value);
         }
     }
@@ -652,9 +652,7 @@ void Pc::idle_until(Time t) {
 }
 
 void Pc::flush_sound() {
-    if (impl_->sound) {
-        impl_->sound->advance_to(impl_->scheduler.now(), *impl_->sinks.sound);
-    }
+    impl_->hand_out_sound();
 }
 
 int Pc::open_file_count() const {

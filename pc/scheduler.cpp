@@ -34,10 +34,8 @@ void Scheduler::run_events_to(Time t) {
             video_event();
         } else if (e == key_time_) {
             events_.key_code_due();
-        } else if (e == timer0_time_) {
-            events_.timer0_rises();
         } else {
-            events_.speaker_due();
+            events_.timer0_rises();
         }
     }
     now_ = std::max(now_, t);

@@ -4,7 +4,7 @@
 // and the target happens at its own instant, in order. The video's events are kept here,
 // since they follow from the clock alone (the image is complete at line 400, vertical
 // retrace begins at line 412 and ends at line 414); the board says when the next key code
-// arrives and when timer channel 0 and the speaker next need attention.
+// arrives and when timer channel 0 next rises.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,6 @@ public:
         virtual void retrace_begins() = 0;
         virtual void key_code_due() = 0;
         virtual void timer0_rises() = 0;
-        virtual void speaker_due() = 0;
 
     protected:
         ~Events() = default;
@@ -38,7 +37,7 @@ public:
     std::uint64_t ticks() const { return time_to_timer_ticks(now_); }
 
     // Runs the clock on to t. Events that fall on the same instant come in the order video,
-    // key code, timer, speaker.
+    // key code, timer.
     void advance_to(Time t) {
         if (t < next_) {
             now_ = std::max(now_, t);  // no event on the way
@@ -56,12 +55,11 @@ public:
 
     void set_key_time(Time t) { set_time(key_time_, t); }
     void set_timer0_time(Time t) { set_time(timer0_time_, t); }
-    void set_speaker_time(Time t) { set_time(speaker_time_, t); }
 
 private:
     void run_events_to(Time t);
     void video_event();
-    // An event's time changes: the earliest of the four needs working out again only when
+    // An event's time changes: the earliest of the three needs working out again only when
     // this one was it and moves later.
     void set_time(Time& event, Time t) {
         const bool was_next = event == next_;
@@ -72,7 +70,7 @@ private:
             update_next();
         }
     }
-    void update_next() { next_ = std::min({video_time_, key_time_, timer0_time_, speaker_time_}); }
+    void update_next() { next_ = std::min({video_time_, key_time_, timer0_time_}); }
     // Works out the retrace edge after video_line_ has moved on.
     void update_retrace_edge();
 
@@ -82,8 +80,7 @@ private:
     Time video_time_;
     Time key_time_ = never;
     Time timer0_time_ = never;
-    Time speaker_time_ = never;
-    Time next_ = 0;  // the earliest of the four
+    Time next_ = 0;  // the earliest of the three
     // The next start or end of vertical retrace, worked out for video_line_.
     std::uint64_t retrace_edge_for_ = never;
     Time retrace_edge_time_ = never;

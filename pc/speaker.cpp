@@ -6,12 +6,27 @@
 namespace pelomar::pc {
 
 void Speaker::write_control(std::uint8_t value, Time now, std::uint64_t tick) {
+    catch_up(now);
     control_ = value;
     pit_.channel(2).set_gate((value & 0x01) != 0, tick);
-    update(now, tick);
+    take_level(now, tick);
+    find_next_change(tick);
 }
 
 void Speaker::update(Time now, std::uint64_t tick) {
+    take_level(now, tick);
+    find_next_change(tick);
+}
+
+void Speaker::report_changes_to(Time now) {
+    while (pending_time_ <= now) {
+        const std::uint64_t tick = pending_tick_;
+        take_level(pending_time_, tick);
+        find_next_change(tick);
+    }
+}
+
+void Speaker::take_level(Time now, std::uint64_t tick) {
     const bool high = follows_timer() && pit_.channel(2).output(tick);
     if (high != high_) {
         high_ = high;
@@ -21,13 +36,14 @@ void Speaker::update(Time now, std::uint64_t tick) {
     }
 }
 
-Time Speaker::next_change(std::uint64_t tick) const {
+void Speaker::find_next_change(std::uint64_t tick) {
+    pending_time_ = never;
     if (sound_ != nullptr && follows_timer()) {
-        if (const auto change = pit_.channel(2).next_change(tick)) {
-            return timer_ticks_to_time(*change);
+        if (const std::optional<std::uint64_t> change = pit_.channel(2).next_change(tick)) {
+            pending_tick_ = *change;
+            pending_time_ = timer_ticks_to_time(*change);
         }
     }
-    return never;
 }
 
 }  // namespace pelomar::pc

@@ -3,8 +3,15 @@
 // The PC speaker and port 61h: bit 0 is timer channel 2's gate, and while bit 1 lets it
 // through the speaker follows channel 2's output. The level goes to the sound synthesis,
 // when there is one (only when someone listens).
+//
+// Nothing but the sound hears the level (port 61h reads back what was written), so the
+// changes that channel 2 makes on its own, such as the end of a count or the edges of a
+// square wave, need no event of the clock: the speaker keeps the next one pending and
+// reports every change that has come when it is next touched, or when the sound is about to
+// be taken (catch_up). Each still reaches the sound at its own instant.
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/clock.h"
 
@@ -25,21 +32,32 @@ public:
     // not reported, so a program that saves and restores the port writes back what it found.
     std::uint8_t read_control() const { return control_; }
 
-    // Follows channel 2's output at `now`, timer input clock `tick` (after the timer was
-    // programmed, or at a change).
+    // Follows channel 2's output at `now`, timer input clock `tick`, after the timer was
+    // programmed; catch_up(now) must have come before the write to the timer, so that the
+    // changes before it follow the channel as it was.
     void update(Time now, std::uint64_t tick);
-    // When the speaker's level may next change after timer input clock `tick`: the next
-    // change of channel 2's output while the speaker follows it and someone listens; never
-    // otherwise.
-    Time next_change(std::uint64_t tick) const;
+    // Reports the changes of level that channel 2 has made up to and including time `now`.
+    void catch_up(Time now) {
+        if (pending_time_ <= now) [[unlikely]] {
+            report_changes_to(now);
+        }
+    }
 
 private:
     bool follows_timer() const { return (control_ & 0x02) != 0; }
+    void report_changes_to(Time now);
+    // Takes the level at timer input clock `tick` and reports it if it changed.
+    void take_level(Time now, std::uint64_t tick);
+    // Finds channel 2's next change after `tick`, while the speaker follows it and someone
+    // listens.
+    void find_next_change(std::uint64_t tick);
 
     Pit& pit_;
     SoundSynth* sound_;
     std::uint8_t control_ = 0x30;
     bool high_ = false;
+    std::uint64_t pending_tick_ = 0;  // the next change of level, when pending_time_ is not never
+    Time pending_time_ = never;
 };
 
 }  // namespace pelomar::pc

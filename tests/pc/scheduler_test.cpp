@@ -37,10 +37,6 @@ public:
         log.push_back({"timer", scheduler.now()});
         scheduler.set_timer0_time(pc::never);
     }
-    void speaker_due() override {
-        log.push_back({"speaker", scheduler.now()});
-        scheduler.set_speaker_time(pc::never);
-    }
 
     pc::Scheduler scheduler{*this};
     std::vector<Seen> log;
@@ -75,7 +71,6 @@ TEST(Scheduler, EventsComeAtTheirInstantsAndInAFixedOrderWhenTheyCoincide) {
     EventLog events;
     pc::Scheduler& s = events.scheduler;
     const Time image = line_start(400);
-    s.set_speaker_time(image);
     s.set_timer0_time(image);
     s.set_key_time(image);
     s.advance_to(image - 1);
@@ -87,7 +82,6 @@ TEST(Scheduler, EventsComeAtTheirInstantsAndInAFixedOrderWhenTheyCoincide) {
         {"image 0", image},
         {"key", image},
         {"timer", image},
-        {"speaker", image},
         {"retrace", line_start(412)},
         {"image 1", line_start(lines_per_frame + 400)},
     };

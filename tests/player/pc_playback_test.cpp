@@ -198,6 +198,38 @@ TEST_F(PcPlayback, ConstantCountOnTheSpeakerLeavesNoAlias) {
     EXPECT_LT(decibels(peak.amplitude, 32'767), -110.0) << "at " << peak.hz << " Hz";
 }
 
+// Channel 2 as a square wave (mode 3, as a beep sets it): its edges come by themselves, with no
+// port access between them, for as long as port 61h lets them through. The tone sounds at
+// the timer's frequency, and stops when port 61h cuts it off.
+TEST(SpeakerTone, ASquareWaveSoundsUntilPortSixtyOneStopsIt) {
+    Sound sound;
+    pc::PcSinks sinks;
+    sinks.sound = &sound;
+    pc::Pc pc({}, sinks);
+    constexpr std::uint16_t count = 1193;         // 1,000.15 Hz
+    pc.out8(machine::port::timer_control, 0xB6);  // channel 2, both bytes, mode 3
+    pc.out8(machine::port::timer2, count & 0xFF);
+    pc.out8(machine::port::timer2, count >> 8);
+    const auto idle_for = [&](double seconds) {
+        pc.idle_until(pc.now() + static_cast<pc::Time>(seconds * 1e12));
+        pc.flush_sound();
+    };
+    pc.write_speaker_control(0x03);
+    idle_for(1.0);
+    const std::size_t on = sound.samples.size();
+    pc.write_speaker_control(0x00);
+    idle_for(0.5);
+
+    const std::vector<double> tone(sound.samples.begin() + 24'000, sound.samples.begin() + on);
+    const Spectrum spectrum(tone, 48'000);
+    const Spectrum::Peak peak = spectrum.strongest_between(20, 5000, 2);
+    EXPECT_NEAR(peak.hz, 1'193'182.0 / count, 2.0);
+    EXPECT_GT(decibels(peak.amplitude, 32'767), -20.0);
+    const std::vector<double> after(sound.samples.end() - 12'000, sound.samples.end());
+    EXPECT_LT(decibels(Spectrum(after, 48'000).strongest_between(20, 5000, 2).amplitude, 32'767),
+              -90.0);
+}
+
 // A module with more patterns than memory holds, read through the emulated DOS: the patterns
 // beyond the 64 are skipped in the file and the samples come from their true offsets.
 TEST_F(PcPlayback, PatternsBeyondMemoryAreSkippedInTheFile) {
