@@ -1,11 +1,11 @@
 #pragma once
 
 // The sound output of the emulated PC. The devices report each change of level at its exact
-// virtual time; the synthesis turns those steps into samples at the host rate, band-limited
-// so that neither the DAC's steps nor the speaker's carrier fold back into the audible band,
-// and filters each device as the real one sounds. A step reaches a few samples before its
-// instant, so the output runs a fixed number of samples (about half a millisecond at 48 kHz)
-// behind the clock.
+// virtual time; the synthesis samples each device's analogue response to its stepped level
+// at the host rate, exactly, through a filter that sounds as the real device does and falls
+// steeply enough above the audible band that neither the DAC's steps nor the speaker's
+// carrier fold back into it. Sample n holds the sound of instant n / rate: nothing waits for
+// later steps.
 
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,260 @@
+#include "pc/sound_modes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "pc/sound_math.h"
+
+namespace pelomar::pc {
+
+namespace {
+
+using Row = ModeBank::Row;
+using State = ModeBank::State;
+using Tables = ModeBank::Tables;
+using Partial = ModeBank::Partial;
+
+// The kernels work on the lanes four at a time. Each product and sum is rounded on its own,
+// lane by lane, in the same order on every target, with no fused multiply-add (the sound
+// sources are built with -ffp-contract=off, and the vector targets chosen below have none),
+// so that every processor gives the same samples.
+using Quad = ModeBank::Quad;
+constexpr int quads = ModeBank::quads;
+
+// A bank's state while a kernel runs, in named vectors (no arrays) that the compiler keeps in
+// registers.
+struct Live {
+    Quad re0, re1, im0, im1;  // z, lanes 0-3 and 4-7
+    std::uint64_t base;
+    bool idle;
+};
+
+[[gnu::always_inline]] inline void load(Live& live, const State& s) {
+    live.re0 = s.z.re[0];
+    live.re1 = s.z.re[1];
+    live.im0 = s.z.im[0];
+    live.im1 = s.z.im[1];
+    live.base = s.base;
+    live.idle = s.idle;
+}
+
+[[gnu::always_inline]] inline void store(State& s, const Live& live) {
+    s.z.re[0] = live.re0;
+    s.z.re[1] = live.re1;
+    s.z.im[0] = live.im0;
+    s.z.im[1] = live.im1;
+    s.base = live.base;
+    s.idle = live.idle;
+}
+
+// z ← a × z, mode by mode.
+[[gnu::always_inline]] inline void advance(const Row& a, Live& z) {
+    const Quad re0 = a.re[0] * z.re0 - a.im[0] * z.im0;
+    const Quad im0 = a.re[0] * z.im0 + a.im[0] * z.re0;
+    const Quad re1 = a.re[1] * z.re1 - a.im[1] * z.im1;
+    const Quad im1 = a.re[1] * z.im1 + a.im[1] * z.re1;
+    z.re0 = re0;
+    z.im0 = im0;
+    z.re1 = re1;
+    z.im1 = im1;
+}
+
+// Lets the state run on by a whole run from its base, and lets it go once no sample can
+// show it any more.
+[[gnu::always_inline]] inline void rebase(const Tables& t, Live& s) {
+    advance(t.advance[ModeBank::run], s);
+    s.base += ModeBank::run;
+    // Every later output of the state is at most Σ |scale × weight| (|Re z| + |Im z|).
+    const Quad* const parts[] = {&s.re0, &s.im0, &s.re1, &s.im1};
+    double bound = 0.0;
+    for (int q = 0; q < 2; ++q) {
+        for (int i = 0; i < 4; ++i) {
+            bound += std::abs(t.output[0].re[q][i]) *
+                     (std::abs((*parts[2 * q])[i]) + std::abs((*parts[2 * q + 1])[i]));
+        }
+    }
+    if (bound < t.quiet) {
+        s.re0 = s.re1 = s.im0 = s.im1 = Quad{};
+        s.idle = true;
+    }
+}
+
+// Adds samples n .. end − 1.
+[[gnu::always_inline]] inline void emit_live(const Tables& t, Live& s, std::uint64_t n,
+                                             std::uint64_t end, Partial* out,
+                                             std::uint64_t origin) {
+    static_assert(quads == 2);
+    if (s.idle) {
+        return;
+    }
+    while (n < end) {
+        if (n - s.base == ModeBank::run) {
+            rebase(t, s);
+            if (s.idle) {
+                return;
+            }
+        }
+        const std::uint64_t stop = std::min<std::uint64_t>(end, s.base + ModeBank::run);
+        const Row* row = &t.output[n - s.base];
+        Partial* to = out + (n - origin);
+        for (; n < stop; ++n, ++row, ++to) {
+            // scale × weight × Re(e^{p k T} z) as (Re e × Re z) + (−Im e × Im z).
+            to->sums += (row->re[0] * s.re0 + row->re[1] * s.re1) +
+                        (row->im[0] * s.im0 + row->im[1] * s.im1);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void emit_inline(const Tables& t, State& s, std::uint64_t end,
+                                               Partial* out, std::uint64_t origin) {
+    if (s.done >= end) {
+        return;
+    }
+    Live live;
+    load(live, s);
+    emit_live(t, live, s.done, end, out, origin);
+    store(s, live);
+    s.done = end;
+}
+
+// Adds (e_high × e_low) × (1 + x + x²/2) × delta to z, x = p T r (see step_inline).
+[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& pole,
+                                        const Row& pole_squared, int q, double r, double delta,
+                                        Quad& zr, Quad& zi) {
+    const Quad rest = Quad{} + r;
+    const Quad rest_squared = Quad{} + r * r;
+    const Quad d = Quad{} + delta;
+    const Quad er = high.re[q] * low.re[q] - high.im[q] * low.im[q];
+    const Quad ei = high.re[q] * low.im[q] + high.im[q] * low.re[q];
+    const Quad ur = 1.0 + (pole.re[q] * rest + pole_squared.re[q] * rest_squared);
+    const Quad ui = pole.im[q] * rest + pole_squared.im[q] * rest_squared;
+    zr += (er * ur - ei * ui) * d;
+    zi += (er * ui + ei * ur) * d;
+}
+
+[[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
+                                               std::uint32_t phase, double delta, Partial* out,
+                                               std::uint64_t origin) {
+    Live live;
+    load(live, s);
+    if (s.done < n) {
+        emit_live(t, live, s.done, n, out, origin);
+        s.done = n;
+    }
+    if (!live.idle) {
+        // The state at sample n: n − base ≤ run, as emitting stops short of a full run.
+        if (n - live.base == ModeBank::run) {
+            rebase(t, live);
+        }
+        if (n != live.base) {
+            advance(t.advance[n - live.base], live);
+        }
+    }
+    // e^{p T d} for the step's d = h / 64 + l / 4,096 + r samples (r < 2^-12): the first two
+    // parts by tables small enough to stay in the processor's nearest cache, the rest by
+    // e^x ≈ 1 + x + x²/2 for x = p T r, whose error |x|³/6 stays below 10^-10 (|p T| < 3).
+    const Row& high = t.phase_high[phase >> 26];
+    const Row& low = t.phase_low[(phase >> 20) & 0x3F];
+    const double r = static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
+    kick(high, low, t.pole, t.pole_squared, 0, r, delta, live.re0, live.im0);
+    kick(high, low, t.pole, t.pole_squared, 1, r, delta, live.re1, live.im1);
+    live.base = n;
+    live.idle = false;
+    store(s, live);
+}
+
+void step_plain(const Tables& t, State& s, std::uint64_t n, std::uint32_t phase, double delta,
+                Partial* out, std::uint64_t origin) {
+    step_inline(t, s, n, phase, delta, out, origin);
+}
+
+void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std::uint64_t origin) {
+    emit_inline(t, s, end, out, origin);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with AVX's four-double registers, where the processor has them.
+__attribute__((target("avx"))) void step_avx(const Tables& t, State& s, std::uint64_t n,
+                                             std::uint32_t phase, double delta, Partial* out,
+                                             std::uint64_t origin) {
+    step_inline(t, s, n, phase, delta, out, origin);
+}
+
+__attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uint64_t end,
+                                             Partial* out, std::uint64_t origin) {
+    emit_inline(t, s, end, out, origin);
+}
+#endif
+
+bool has_avx() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
+void put(Row& row, int lane, Complex value) {
+    row.re[lane / 4][lane % 4] = value.real();
+    row.im[lane / 4][lane % 4] = value.imag();
+}
+
+}  // namespace
+
+ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale) {
+    if (modes.size() > static_cast<std::size_t>(lanes)) {
+        throw std::invalid_argument("sound filter has more modes than the synthesis holds");
+    }
+    // The output leaves out the modes' steady levels, which add up to the gain at 0 Hz.
+    double dc = 0.0;
+    double size = 0.0;
+    for (const Mode& m : modes) {
+        dc += m.weight * m.step_gain.real();
+        size += m.weight * std::abs(m.step_gain);
+    }
+    if (std::abs(dc) > 1e-9 * size) {
+        throw std::invalid_argument("sound filter must block DC");
+    }
+    const double period = 1.0 / sample_rate;
+    // e^{p x T} for a mode's pole p.
+    const auto decay = [&](const Mode& m, double x) {
+        return sound_math::exp(Complex(m.pole.real() * (x * period), m.pole.imag() * (x * period)));
+    };
+    tables_.advance.assign(run + 1, Row{});
+    tables_.output.assign(run, Row{});
+    tables_.phase_high.assign(64, Row{});
+    tables_.phase_low.assign(64, Row{});
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const Mode& m = modes[i];
+        const int lane = static_cast<int>(i);
+        for (int k = 0; k <= run; ++k) {
+            const Complex e = decay(m, k);
+            put(tables_.advance[static_cast<std::size_t>(k)], lane, e);
+            if (k < run) {
+                put(tables_.output[static_cast<std::size_t>(k)], lane,
+                    scale * m.weight * std::conj(e));
+            }
+        }
+        put(tables_.pole, lane, m.pole * period);
+        put(tables_.pole_squared, lane, m.pole * period * (m.pole * period) / 2.0);
+        for (int j = 0; j < 64; ++j) {
+            put(tables_.phase_high[static_cast<std::size_t>(j)], lane,
+                m.step_gain * decay(m, j / 64.0));
+            put(tables_.phase_low[static_cast<std::size_t>(j)], lane, decay(m, j / 4'096.0));
+        }
+    }
+    // A millionth of an output unit: well below what can turn the rounding of a sample.
+    tables_.quiet = 1e-6;
+    if (has_avx()) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        step_ = step_avx;
+        emit_ = emit_avx;
+#endif
+    } else {
+        step_ = step_plain;
+        emit_ = emit_plain;
+    }
+}
+
+}  // namespace pelomar::pc

@@ -1,0 +1,95 @@
+#pragma once
+
+// One sound device's analogue filter, driven by its stepped input level and sampled exactly
+// at the output rate. The filter is a sum of one-pole modes y' = p y + r x (see modes_of).
+// Between two steps the input is constant, and each mode's deviation from its steady level,
+// z = y + r x / p, decays as z(t) = e^{p t} z(0); a step of the input by Δ, d seconds before
+// an instant, adds (r / p) Δ e^{p d} to z there. So a step costs one complex product per
+// mode and no sample is ever late: the output at sample n holds exactly the filter's output
+// at instant n / rate, with no look-ahead and no delay beyond the filter's own.
+//
+// The devices' filters block DC, so the modes' steady levels add up to nothing and the
+// output is Σ weight × Re z.
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/sound_analog.h"
+
+namespace pelomar::pc {
+
+class ModeBank {
+public:
+    static constexpr int lanes = 8;  // modes at most, side by side in vector registers
+    // Samples that the state is carried over at most before it is moved on: each sample's
+    // output comes from the state at the start of its run by one product with a table row.
+    static constexpr int run = 64;
+
+    // `scale` multiplies the output (output units per unit of input level).
+    ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale);
+    ModeBank(const ModeBank&) = delete;
+    ModeBank& operator=(const ModeBank&) = delete;
+
+    // Four lanes in a vector register (a GCC and Clang extension; where the target has no
+    // such vectors the compiler splits them up).
+    typedef double Quad __attribute__((vector_size(32)));
+    static constexpr int quads = lanes / 4;
+
+    // What the banks add into one output sample: four partial sums, added up (as
+    // (s0 + s1) + (s2 + s3)) when the sample is rounded, so that no bank sums across
+    // its lanes on its own.
+    struct alignas(32) Partial {
+        Quad sums;
+    };
+
+    // The input steps by `delta` at `phase` / 2^32 of a sample before sample n (n ≥ done()).
+    // The samples from done() up to n are added into out[k − origin] first.
+    void step(std::uint64_t n, std::uint32_t phase, double delta, Partial* out,
+              std::uint64_t origin) {
+        step_(tables_, state_, n, phase, delta, out, origin);
+    }
+    // Adds the samples from done() up to `end` into out[k − origin].
+    void emit(std::uint64_t end, Partial* out, std::uint64_t origin) {
+        emit_(tables_, state_, end, out, origin);
+    }
+
+    // The first sample not yet added.
+    std::uint64_t done() const { return state_.done; }
+    // Whether the output has come to rest at 0, so that emitting costs nothing.
+    bool idle() const { return state_.idle; }
+
+    // A row of a table: one complex value per lane, real parts first.
+    struct alignas(32) Row {
+        Quad re[quads];
+        Quad im[quads];
+    };
+
+    struct State {
+        Row z{};                 // each mode's deviation at sample `base`
+        std::uint64_t base = 0;  // the sample that z belongs to
+        std::uint64_t done = 0;  // samples before this one have been added
+        bool idle = true;        // z is all 0 and stays so until the next step
+    };
+
+    struct Tables {
+        std::vector<Row> advance;  // e^{p k T} for k = 0 .. run
+        std::vector<Row> output;   // scale × weight × e^{p k T}, imaginary parts negated, k < run
+        std::vector<Row> phase_high;  // (r / p) e^{p T h / 64} for h < 64
+        std::vector<Row> phase_low;   // e^{p T l / 4,096} for l < 64
+        Row pole{};                   // p T, for the rest of a phase below 1/4,096 sample
+        Row pole_squared{};           // (p T)² / 2
+        double quiet = 0.0;           // the output bound below which a state is let go
+    };
+
+    using Step = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
+                          std::uint64_t);
+    using Emit = void (*)(const Tables&, State&, std::uint64_t, Partial*, std::uint64_t);
+
+private:
+    Tables tables_;
+    State state_;
+    Step step_ = nullptr;  // the kernels that this processor runs fastest
+    Emit emit_ = nullptr;
+};
+
+}  // namespace pelomar::pc
