@@ -84,6 +84,9 @@ TEST(SoundSynth, SpeakerCarrierLeavesNoAlias) {
         const Spectrum::Peak peak = spectrum.strongest_between(20.0, 5000.0, 2.0);
         EXPECT_LT(decibels(peak.amplitude, full_scale), alias_limit_dbfs)
             << "at " << peak.hz << " Hz";
+        // The carrier itself is gone too, far below the output's last bit (where rounding
+        // would turn what is left of it into tones).
+        EXPECT_LT(decibels(spectrum.amplitude_at(12'052.34), full_scale), -100.0);
     }
 }
 
@@ -191,6 +194,56 @@ TEST(SoundSynth, SwingsPastFullScaleAreClamped) {
     EXPECT_EQ(*std::min_element(dac.begin(), dac.end()), -32'768);
     for (std::size_t i = 1; i < dac.size(); ++i) {
         ASSERT_LT(std::abs(dac[i] - dac[i - 1]), 40'000) << "at sample " << i;
+    }
+}
+
+// Each device sounds as its analogue stages: the DAC a low-pass near 9 kHz behind a DC block
+// at 10 Hz, the speaker a band-pass from 120 Hz to 4.3 kHz with third-order slopes. Tones
+// are made with steps far faster than the player's (so that holding a level between them
+// shapes nothing), and measured against the same device's 1 kHz tone.
+TEST(SoundSynth, DevicesSoundAsTheirAnalogueStages) {
+    // Tone of `hz` on one device, the DAC stepped every 4 timer clocks (298 kHz), the
+    // speaker's width changing at a 12-clock carrier (99 kHz).
+    const auto tone = [](bool speaker, double hz) {
+        SoundSynth synth(rate);
+        Collect out;
+        const std::uint64_t period = speaker ? 12 : 4;
+        const std::uint64_t steps = timer_clock_hz / period;
+        for (std::uint64_t n = 0; n < steps; ++n) {
+            const std::uint64_t at = start + n * period;
+            const double wave = std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(at) /
+                                         static_cast<double>(timer_clock_hz));
+            if (speaker) {
+                const auto width = static_cast<std::uint64_t>(std::lround(6.0 + 5.0 * wave));
+                synth.speaker_level(timer_ticks_to_time(at), false);
+                synth.speaker_level(timer_ticks_to_time(at + width), true);
+            } else {
+                synth.dac_level(timer_ticks_to_time(at), 0,
+                                static_cast<std::uint8_t>(std::lround(128.0 + 60.0 * wave)));
+            }
+            synth.advance_to(timer_ticks_to_time(at), out);
+        }
+        return Spectrum(tail(out.samples, 24'000), rate).amplitude_at(hz);
+    };
+    const struct {
+        bool speaker;
+        double hz, db, tolerance;
+    } cases[] = {
+        {false, 20.0, -1.0, 0.3},      // the DC block, first order at 10 Hz
+        {false, 9'000.0, -3.0, 0.3},   // the low-pass's corner
+        {false, 12'000.0, -6.3, 0.5},  // second order: the speaker's carrier still passes
+        {true, 50.0, -22.8, 1.0},      // the high-pass, third order
+        {true, 120.0, -3.0, 0.4},      // its corner
+        {true, 4'300.0, -3.0, 0.4},    // the low-pass's corner
+        {true, 8'000.0, -40.0, 3.0},   // steeply down towards the carrier
+    };
+    const double dac_reference = tone(false, 1'000.0);
+    const double speaker_reference = tone(true, 1'000.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.speaker ? "speaker " : "DAC ") << c.hz << " Hz");
+        const double level = tone(c.speaker, c.hz);
+        EXPECT_NEAR(decibels(level, c.speaker ? speaker_reference : dac_reference), c.db,
+                    c.tolerance);
     }
 }
 
