@@ -118,19 +118,31 @@ struct Live {
     s.done = end;
 }
 
-// Adds (e_high × e_low) × (1 + x + x²/2) × delta to z, x = p T r (see step_inline).
-[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& pole,
-                                        const Row& pole_squared, int q, double r, double delta,
-                                        Quad& zr, Quad& zi) {
-    const Quad rest = Quad{} + r;
-    const Quad rest_squared = Quad{} + r * r;
-    const Quad d = Quad{} + delta;
+// Adds (e_high × e_low) × (1 + x) × delta to z, x = p T r (see step_inline).
+[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& pole, int q,
+                                        const Quad& rest, const Quad& delta, Quad& zr, Quad& zi) {
     const Quad er = high.re[q] * low.re[q] - high.im[q] * low.im[q];
     const Quad ei = high.re[q] * low.im[q] + high.im[q] * low.re[q];
-    const Quad ur = 1.0 + (pole.re[q] * rest + pole_squared.re[q] * rest_squared);
-    const Quad ui = pole.im[q] * rest + pole_squared.im[q] * rest_squared;
-    zr += (er * ur - ei * ui) * d;
-    zi += (er * ui + ei * ur) * d;
+    const Quad ur = 1.0 + pole.re[q] * rest;
+    const Quad ui = pole.im[q] * rest;
+    zr += (er * ur - ei * ui) * delta;
+    zi += (er * ui + ei * ur) * delta;
+}
+
+// Adds a step of `delta` at `phase` / 2^32 sample before the state's sample.
+[[gnu::always_inline]] inline void add_step(const Tables& t, Live& live, std::uint32_t phase,
+                                            double delta) {
+    // e^{p T d} for the step's d = h / 64 + l / 4,096 + r samples (r < 2^-12): the first two
+    // parts by tables small enough to stay in the processor's nearest cache, the rest to
+    // first order, 1 + p T r. What that leaves out, (p T r)² / 2 in each mode, adds up over
+    // the modes to the step moved by its square, (r T)² / 2 times the filter's impulse
+    // response's slope: under 10^-7 of the step, a hundredth of the output's last bit.
+    const Row& high = t.phase_high[phase >> 26];
+    const Row& low = t.phase_low[(phase >> 20) & 0x3F];
+    const Quad rest = Quad{} + static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
+    const Quad d = Quad{} + delta;
+    kick(high, low, t.pole, 0, rest, d, live.re0, live.im0);
+    kick(high, low, t.pole, 1, rest, d, live.re1, live.im1);
 }
 
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
@@ -151,22 +163,51 @@ struct Live {
             advance(t.advance[n - live.base], live);
         }
     }
-    // e^{p T d} for the step's d = h / 64 + l / 4,096 + r samples (r < 2^-12): the first two
-    // parts by tables small enough to stay in the processor's nearest cache, the rest by
-    // e^x ≈ 1 + x + x²/2 for x = p T r, whose error |x|³/6 stays below 10^-10 (|p T| < 3).
-    const Row& high = t.phase_high[phase >> 26];
-    const Row& low = t.phase_low[(phase >> 20) & 0x3F];
-    const double r = static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
-    kick(high, low, t.pole, t.pole_squared, 0, r, delta, live.re0, live.im0);
-    kick(high, low, t.pole, t.pole_squared, 1, r, delta, live.re1, live.im1);
+    add_step(t, live, phase, delta);
     live.base = n;
     live.idle = false;
     store(s, live);
 }
 
+using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
+                            std::uint64_t);
+
+// The usual step, with the bank sounding and the step within the run of its state: no run to
+// move on to, no rest to look for. Anything else goes to `general`, kept out of line so that
+// this path needs few registers.
+template <StepKernel general>
+[[gnu::always_inline]] inline void step_usual(const Tables& t, State& s, std::uint64_t n,
+                                              std::uint32_t phase, double delta, Partial* out,
+                                              std::uint64_t origin) {
+    if (s.idle || n - s.base >= ModeBank::run) {
+        return general(t, s, n, phase, delta, out, origin);
+    }
+    Live live;
+    load(live, s);
+    const Row* row = &t.output[s.done - s.base];
+    Partial* to = out + (s.done - origin);
+    for (std::uint64_t m = s.done; m < n; ++m, ++row, ++to) {
+        to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
+                    (row->im[0] * live.im0 + row->im[1] * live.im1);
+    }
+    if (n != live.base) {
+        advance(t.advance[n - live.base], live);
+    }
+    add_step(t, live, phase, delta);
+    live.base = n;
+    store(s, live);
+    s.done = n;
+}
+
+[[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
+                                          std::uint32_t phase, double delta, Partial* out,
+                                          std::uint64_t origin) {
+    step_inline(t, s, n, phase, delta, out, origin);
+}
+
 void step_plain(const Tables& t, State& s, std::uint64_t n, std::uint32_t phase, double delta,
                 Partial* out, std::uint64_t origin) {
-    step_inline(t, s, n, phase, delta, out, origin);
+    step_usual<step_general_plain>(t, s, n, phase, delta, out, origin);
 }
 
 void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std::uint64_t origin) {
@@ -175,10 +216,17 @@ void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std:
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same with AVX's four-double registers, where the processor has them.
+__attribute__((target("avx"), noinline)) void step_general_avx(const Tables& t, State& s,
+                                                               std::uint64_t n, std::uint32_t phase,
+                                                               double delta, Partial* out,
+                                                               std::uint64_t origin) {
+    step_inline(t, s, n, phase, delta, out, origin);
+}
+
 __attribute__((target("avx"))) void step_avx(const Tables& t, State& s, std::uint64_t n,
                                              std::uint32_t phase, double delta, Partial* out,
                                              std::uint64_t origin) {
-    step_inline(t, s, n, phase, delta, out, origin);
+    step_usual<step_general_avx>(t, s, n, phase, delta, out, origin);
 }
 
 __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uint64_t end,
@@ -202,7 +250,8 @@ void put(Row& row, int lane, Complex value) {
 
 }  // namespace
 
-ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale) {
+ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale,
+                   Kernels kernels) {
     if (modes.size() > static_cast<std::size_t>(lanes)) {
         throw std::invalid_argument("sound filter has more modes than the synthesis holds");
     }
@@ -237,7 +286,6 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
             }
         }
         put(tables_.pole, lane, m.pole * period);
-        put(tables_.pole_squared, lane, m.pole * period * (m.pole * period) / 2.0);
         for (int j = 0; j < 64; ++j) {
             put(tables_.phase_high[static_cast<std::size_t>(j)], lane,
                 m.step_gain * decay(m, j / 64.0));
@@ -246,7 +294,7 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
     }
     // A millionth of an output unit: well below what can turn the rounding of a sample.
     tables_.quiet = 1e-6;
-    if (has_avx()) {
+    if (kernels == Kernels::fastest && has_avx()) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         step_ = step_avx;
         emit_ = emit_avx;

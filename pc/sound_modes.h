@@ -25,8 +25,13 @@ public:
     // output comes from the state at the start of its run by one product with a table row.
     static constexpr int run = 64;
 
+    // Which kernels run: the fastest that the processor has, or the ones that every x86-64
+    // processor has (which give the same samples; for tests).
+    enum class Kernels { fastest, baseline };
+
     // `scale` multiplies the output (output units per unit of input level).
-    ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale);
+    ModeBank(const std::vector<Mode>& modes, double sample_rate, double scale,
+             Kernels kernels = Kernels::fastest);
     ModeBank(const ModeBank&) = delete;
     ModeBank& operator=(const ModeBank&) = delete;
 
@@ -77,7 +82,6 @@ public:
         std::vector<Row> phase_high;  // (r / p) e^{p T h / 64} for h < 64
         std::vector<Row> phase_low;   // e^{p T l / 4,096} for l < 64
         Row pole{};                   // p T, for the rest of a phase below 1/4,096 sample
-        Row pole_squared{};           // (p T)² / 2
         double quiet = 0.0;           // the output bound below which a state is let go
     };
 

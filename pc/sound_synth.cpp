@@ -60,6 +60,7 @@ using Quad = ModeBank::Quad;
 [[gnu::always_inline]] inline void round_inline(Partial* sums, std::size_t count,
                                                 std::int16_t* out) {
     typedef std::int32_t Int4 __attribute__((vector_size(16)));
+    typedef std::int16_t Short4 __attribute__((vector_size(8)));
     std::size_t k = 0;
     for (; k + 4 <= count; k += 4) {
         const Quad a = sums[k].sums, b = sums[k + 1].sums;
@@ -79,9 +80,8 @@ using Quad = ModeBank::Quad;
         mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
         Int4 level = __builtin_convertvector(mixed + 32768.5, Int4);
         level = (level < 65535 ? level : Int4{} + 65535) - 32768;
-        for (int i = 0; i < 4; ++i) {
-            out[k + static_cast<std::size_t>(i)] = static_cast<std::int16_t>(level[i]);
-        }
+        const Short4 samples = __builtin_convertvector(level, Short4);
+        std::memcpy(out + k, &samples, sizeof samples);
     }
     for (; k < count; ++k) {
         const Quad s = sums[k].sums;
@@ -158,16 +158,23 @@ struct SoundSynth::Impl {
     // τ × 2^32 = rest × rate × 2^20 / 5^12, found in two steps of 16 bits so that no product
     // reaches 2^64 (rest × rate × 16 < 6.2 × 10^18 for rest < 10^12, rate ≤ 384,000). Its
     // sample ⌈τ_q / 2^32⌉ is ⌈τ⌉, the same as samples_before(t).
-    Place place_of(Time t) const {
+    Place place_of(Time t) {
         constexpr std::uint64_t five_12 = 244'140'625;
-        const std::uint64_t seconds = t / picoseconds_per_second;
-        const std::uint64_t scaled = t % picoseconds_per_second * rate * 16;
+        if (t - second_start >= picoseconds_per_second) {
+            // Times rarely leave the second of the last change: a division only then.
+            const std::uint64_t seconds = t / picoseconds_per_second;
+            second_start = seconds * picoseconds_per_second;
+            second_first_sample = seconds * rate;
+        }
+        const std::uint64_t scaled = (t - second_start) * rate * 16;
         const std::uint64_t coarse = (scaled + five_12 - 1) / five_12;  // ⌈τ × 2^16⌉
         const std::uint64_t over = coarse * five_12 - scaled;           // < 5^12
         const std::uint64_t tau = (coarse << 16) - (over << 16) / five_12;
         const std::uint64_t sample = (tau + 0xFFFF'FFFF) >> 32;
-        return {seconds * rate + sample, static_cast<std::uint32_t>((sample << 32) - tau)};
+        return {second_first_sample + sample, static_cast<std::uint32_t>((sample << 32) - tau)};
     }
+    Time second_start = 0;                  // the second of the last change, in picoseconds
+    std::uint64_t second_first_sample = 0;  // and its first sample
 
     // Rounds the samples before `end` into `pending`, once both devices have added them.
     void finish_until(std::uint64_t end) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/sound_analog.h"
+#include "pc/sound_modes.h"
 #include "tests/player/spectrum.h"
 
 namespace pelomar::pc {
@@ -318,6 +321,40 @@ TEST(SoundSynth, EmitsTheSamplesBeforeTheTime) {
         synth.advance_to(c.t, out);
         EXPECT_EQ(out.samples.size(), c.samples) << "at " << c.t << " ps";
     }
+}
+
+// The vector kernels that a processor may have give the very samples of the ones that every
+// x86-64 processor has: the same products and sums, rounded one by one in the same order.
+TEST(SoundSynth, EveryProcessorGivesTheSameSamples) {
+    const std::vector<Mode> modes = modes_of(butterworth(Pass::High, 3, 120.0)
+                                                 .then(butterworth(Pass::Low, 3, 4'300.0))
+                                                 .then(inverse_chebyshev(8, 11'500.0, 80.0)));
+    ModeBank fastest(modes, rate, 1000.0);
+    ModeBank baseline(modes, rate, 1000.0, ModeBank::Kernels::baseline);
+    constexpr std::size_t samples = 60'000;
+    std::vector<ModeBank::Partial> a(samples), b(samples);
+    // Steps of many sizes and phases, close together and far apart (a tenth of a second of
+    // quiet lets the banks come to rest).
+    std::uint64_t n = 0;
+    for (std::uint32_t k = 0; n + 6'000 < samples; ++k) {
+        n += k % 50 == 49 ? 5'000 : k % 5;
+        const std::uint32_t phase = k * 2'654'435'761u;
+        const double delta = static_cast<double>(static_cast<int>(k % 17) - 8);
+        fastest.step(n, phase, delta, a.data(), 0);
+        baseline.step(n, phase, delta, b.data(), 0);
+    }
+    fastest.emit(samples, a.data(), 0);
+    baseline.emit(samples, b.data(), 0);
+    for (std::size_t i = 0; i < samples; ++i) {
+        for (int lane = 0; lane < 4; ++lane) {
+            ASSERT_EQ(std::memcmp(&a[i].sums[lane], &b[i].sums[lane], sizeof(double)), 0)
+                << "sample " << i << ", lane " << lane;
+        }
+    }
+    EXPECT_TRUE(fastest.idle()) << "the banks come to rest";
+    const auto sounding = std::count_if(
+        a.begin(), a.end(), [](const ModeBank::Partial& p) { return p.sums[0] != 0.0; });
+    EXPECT_GT(sounding, 10'000) << "the banks sound";
 }
 
 TEST(SoundSynth, RejectsUnusableRates) {
