@@ -117,7 +117,8 @@ public:
     void set_line_compare(std::uint16_t value);
     bool in_vertical_retrace();
     // Waits while a retrace is in progress, then while none is: returns as a retrace begins.
-    void wait_for_frame();
+    // A machine may poll without decoding the port each time, to the same effect.
+    virtual void wait_for_frame();
 
     // --- Timer, interrupt controller, keyboard, speaker, parallel port.
     void set_timer0_divisor(std::uint16_t divisor);

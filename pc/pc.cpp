@@ -453,6 +453,20 @@ void Pc::end_of_interrupt() {
     s.pic.write_command(0x20);
 }
 
+// Each poll is in8 from 3DAh, whose reader is fixed: the input status.
+void Pc::wait_for_frame() {
+    Impl& s = *impl_;
+    const auto poll = [&s] {
+        s.enter();
+        s.scheduler.advance_to(s.scheduler.now() + port_cost);
+        return s.read_input_status();
+    };
+    while ((poll() & 0x08) != 0) {
+    }
+    while ((poll() & 0x08) == 0) {
+    }
+}
+
 void Pc::write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     impl_->enter();
     impl_->memory_write(Memory::linear(segment, offset), value);

@@ -52,6 +52,7 @@ public:
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
     void set_timer2_count(std::uint16_t count) override;
     void end_of_interrupt() override;
+    void wait_for_frame() override;
     void fill_bytes(std::uint16_t segment, std::uint16_t offset, std::uint8_t value,
                     std::uint16_t count) override;
     void print_text(std::string_view dollar_terminated) override;

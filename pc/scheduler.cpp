@@ -44,7 +44,7 @@ void Scheduler::run_events_to(Time t) {
 // The next video event is set before the board hears of this one, so that whatever the board
 // does meanwhile sees the clock's plan as it stands.
 void Scheduler::video_event() {
-    const std::uint64_t line = video_line_ % timing::lines_per_frame;
+    const std::uint64_t line = video_line_in_frame_;
     const auto period = static_cast<std::uint32_t>(video_line_ / timing::lines_per_frame);
     if (line == image_done_line) {
         video_line_ += timing::retrace_start - image_done_line;
@@ -71,7 +71,8 @@ void Scheduler::video_event() {
 void Scheduler::update_retrace_edge() {
     if (video_line_ != retrace_edge_for_) {
         retrace_edge_for_ = video_line_;
-        const bool image_next = video_line_ % timing::lines_per_frame == image_done_line;
+        video_line_in_frame_ = video_line_ % timing::lines_per_frame;
+        const bool image_next = video_line_in_frame_ == image_done_line;
         retrace_edge_time_ =
             image_next ? timing::line_start(video_line_ + timing::retrace_start - image_done_line)
                        : video_time_;
@@ -82,7 +83,7 @@ void Scheduler::update_retrace_edge() {
 }
 
 std::uint8_t Scheduler::input_status() const {
-    const std::uint64_t next = video_line_ % timing::lines_per_frame;
+    const std::uint64_t next = video_line_in_frame_;
     if (next == timing::retrace_start) {
         return 0x01;  // lines 400–411: below the display
     }

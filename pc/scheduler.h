@@ -76,7 +76,8 @@ private:
 
     Events& events_;
     Time now_ = 0;
-    std::uint64_t video_line_;  // next video event, as a line counted since power-on
+    std::uint64_t video_line_;               // next video event, as a line counted since power-on
+    std::uint64_t video_line_in_frame_ = 0;  // its line within the frame period
     Time video_time_;
     Time key_time_ = never;
     Time timer0_time_ = never;
