@@ -118,15 +118,14 @@ struct Live {
     s.done = end;
 }
 
-// Adds (e_high × e_low) × (1 + x) × delta to z, x = p T r (see step_inline).
-[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& pole, int q,
-                                        const Quad& rest, const Quad& delta, Quad& zr, Quad& zi) {
-    const Quad er = high.re[q] * low.re[q] - high.im[q] * low.im[q];
-    const Quad ei = high.re[q] * low.im[q] + high.im[q] * low.re[q];
-    const Quad ur = 1.0 + pole.re[q] * rest;
-    const Quad ui = pole.im[q] * rest;
-    zr += (er * ur - ei * ui) * delta;
-    zi += (er * ui + ei * ur) * delta;
+// Adds e_high × (delta × e_low + delta r × slope_low) × delta to z (see add_step).
+[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& slope, int q,
+                                        const Quad& delta, const Quad& delta_rest, Quad& zr,
+                                        Quad& zi) {
+    const Quad lr = delta * low.re[q] + delta_rest * slope.re[q];
+    const Quad li = delta * low.im[q] + delta_rest * slope.im[q];
+    zr += high.re[q] * lr - high.im[q] * li;
+    zi += high.re[q] * li + high.im[q] * lr;
 }
 
 // Adds a step of `delta` at `phase` / 2^32 sample before the state's sample.
@@ -134,15 +133,17 @@ struct Live {
                                             double delta) {
     // e^{p T d} for the step's d = h / 64 + l / 4,096 + r samples (r < 2^-12): the first two
     // parts by tables small enough to stay in the processor's nearest cache, the rest to
-    // first order, 1 + p T r. What that leaves out, (p T r)² / 2 in each mode, adds up over
-    // the modes to the step moved by its square, (r T)² / 2 times the filter's impulse
-    // response's slope: under 10^-7 of the step, a hundredth of the output's last bit.
+    // first order, e^{p T l / 4,096} (1 + p T r). What that leaves out, (p T r)² / 2 in each
+    // mode, adds up over the modes to the step moved by its square, (r T)² / 2 times the
+    // filter's impulse response's slope: under 10^-7 of the step, a hundredth of the output's
+    // last bit.
     const Row& high = t.phase_high[phase >> 26];
-    const Row& low = t.phase_low[(phase >> 20) & 0x3F];
-    const Quad rest = Quad{} + static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
+    const std::uint32_t l = (phase >> 20) & 0x3F;
+    const double rest = static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
     const Quad d = Quad{} + delta;
-    kick(high, low, t.pole, 0, rest, d, live.re0, live.im0);
-    kick(high, low, t.pole, 1, rest, d, live.re1, live.im1);
+    const Quad d_rest = Quad{} + delta * rest;
+    kick(high, t.phase_low[l], t.phase_low_slope[l], 0, d, d_rest, live.re0, live.im0);
+    kick(high, t.phase_low[l], t.phase_low_slope[l], 1, d, d_rest, live.re1, live.im1);
 }
 
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
@@ -274,6 +275,7 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
     tables_.output.assign(run, Row{});
     tables_.phase_high.assign(64, Row{});
     tables_.phase_low.assign(64, Row{});
+    tables_.phase_low_slope.assign(64, Row{});
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const Mode& m = modes[i];
         const int lane = static_cast<int>(i);
@@ -285,11 +287,12 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
                     scale * m.weight * std::conj(e));
             }
         }
-        put(tables_.pole, lane, m.pole * period);
         for (int j = 0; j < 64; ++j) {
             put(tables_.phase_high[static_cast<std::size_t>(j)], lane,
                 m.step_gain * decay(m, j / 64.0));
-            put(tables_.phase_low[static_cast<std::size_t>(j)], lane, decay(m, j / 4'096.0));
+            const Complex low = decay(m, j / 4'096.0);
+            put(tables_.phase_low[static_cast<std::size_t>(j)], lane, low);
+            put(tables_.phase_low_slope[static_cast<std::size_t>(j)], lane, m.pole * period * low);
         }
     }
     // A millionth of an output unit: well below what can turn the rounding of a sample.

@@ -79,10 +79,10 @@ public:
     struct Tables {
         std::vector<Row> advance;  // e^{p k T} for k = 0 .. run
         std::vector<Row> output;   // scale × weight × e^{p k T}, imaginary parts negated, k < run
-        std::vector<Row> phase_high;  // (r / p) e^{p T h / 64} for h < 64
-        std::vector<Row> phase_low;   // e^{p T l / 4,096} for l < 64
-        Row pole{};                   // p T, for the rest of a phase below 1/4,096 sample
-        double quiet = 0.0;           // the output bound below which a state is let go
+        std::vector<Row> phase_high;       // (r / p) e^{p T h / 64} for h < 64
+        std::vector<Row> phase_low;        // e^{p T l / 4,096} for l < 64
+        std::vector<Row> phase_low_slope;  // p T e^{p T l / 4,096}, for the rest below that
+        double quiet = 0.0;                // the output bound below which a state is let go
     };
 
     using Step = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
