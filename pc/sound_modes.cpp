@@ -80,19 +80,19 @@ struct Live {
     }
 }
 
-// Adds samples n .. end − 1.
-[[gnu::always_inline]] inline void emit_live(const Tables& t, Live& s, std::uint64_t n,
-                                             std::uint64_t end, Partial* out,
-                                             std::uint64_t origin) {
+// Adds samples n .. end − 1; returns the sample after the last one added to.
+[[gnu::always_inline]] inline std::uint64_t emit_live(const Tables& t, Live& s, std::uint64_t n,
+                                                      std::uint64_t end, Partial* out,
+                                                      std::uint64_t origin) {
     static_assert(quads == 2);
     if (s.idle) {
-        return;
+        return 0;
     }
     while (n < end) {
         if (n - s.base == ModeBank::run) {
             rebase(t, s);
             if (s.idle) {
-                return;
+                return n;
             }
         }
         const std::uint64_t stop = std::min<std::uint64_t>(end, s.base + ModeBank::run);
@@ -104,6 +104,7 @@ struct Live {
                         (row->im[0] * s.im0 + row->im[1] * s.im1);
         }
     }
+    return end;
 }
 
 [[gnu::always_inline]] inline void emit_inline(const Tables& t, State& s, std::uint64_t end,
@@ -113,7 +114,7 @@ struct Live {
     }
     Live live;
     load(live, s);
-    emit_live(t, live, s.done, end, out, origin);
+    s.sounded = std::max(s.sounded, emit_live(t, live, s.done, end, out, origin));
     store(s, live);
     s.done = end;
 }
@@ -152,7 +153,7 @@ struct Live {
     Live live;
     load(live, s);
     if (s.done < n) {
-        emit_live(t, live, s.done, n, out, origin);
+        s.sounded = std::max(s.sounded, emit_live(t, live, s.done, n, out, origin));
         s.done = n;
     }
     if (!live.idle) {
@@ -198,6 +199,7 @@ template <StepKernel general>
     live.base = n;
     store(s, live);
     s.done = n;
+    s.sounded = n;
 }
 
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,

@@ -60,6 +60,8 @@ public:
 
     // The first sample not yet added.
     std::uint64_t done() const { return state_.done; }
+    // Samples from this one on hold nothing that the bank added.
+    std::uint64_t sounded() const { return state_.sounded; }
     // Whether the output has come to rest at 0, so that emitting costs nothing.
     bool idle() const { return state_.idle; }
 
@@ -74,6 +76,9 @@ public:
         std::uint64_t base = 0;  // the sample that z belongs to
         std::uint64_t done = 0;  // samples before this one have been added
         bool idle = true;        // z is all 0 and stays so until the next step
+        // Samples from this one on hold nothing of the bank's (it may be later than the last
+        // one added to, never earlier).
+        std::uint64_t sounded = 0;
     };
 
     struct Tables {

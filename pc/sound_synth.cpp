@@ -184,8 +184,10 @@ struct SoundSynth::Impl {
             speaker.emit(stop, sums.data(), origin);
             const auto count = static_cast<std::size_t>(stop - origin);
             const std::size_t at = pending.size();
-            pending.resize(at + count);
-            round_sums(sums.data(), count, pending.data() + at);
+            pending.resize(at + count);  // 0 where no device sounds
+            const std::uint64_t heard =
+                std::min(stop, std::max({origin, dac.sounded(), speaker.sounded()}));
+            round_sums(sums.data(), static_cast<std::size_t>(heard - origin), pending.data() + at);
             // A device may have added samples past `stop` (when told of a time later than
             // the one being emitted): they move to the front.
             const std::uint64_t added = std::max(dac.done(), speaker.done());
