@@ -173,33 +173,49 @@ struct Live {
 
 using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
                             std::uint64_t);
+using Change = ModeBank::Change;
 
-// The usual step, with the bank sounding and the step within the run of its state: no run to
-// move on to, no rest to look for. Anything else goes to `general`, kept out of line so that
-// this path needs few registers.
+// Changes in a row, with the state in registers from one to the next. The usual one, with the
+// bank sounding and the change within the run of its state, has no run to move on to and no
+// rest to look for; anything else goes to `general`, kept out of line so that this path
+// needs few registers.
 template <StepKernel general>
-[[gnu::always_inline]] inline void step_usual(const Tables& t, State& s, std::uint64_t n,
-                                              std::uint32_t phase, double delta, Partial* out,
-                                              std::uint64_t origin) {
-    if (s.idle || n - s.base >= ModeBank::run) {
-        return general(t, s, n, phase, delta, out, origin);
-    }
+[[gnu::always_inline]] inline void steps_inline(const Tables& t, State& s, const Change* changes,
+                                                std::size_t count, Partial* out,
+                                                std::uint64_t origin) {
     Live live;
     load(live, s);
-    const Row* row = &t.output[s.done - s.base];
-    Partial* to = out + (s.done - origin);
-    for (std::uint64_t m = s.done; m < n; ++m, ++row, ++to) {
-        to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
-                    (row->im[0] * live.im0 + row->im[1] * live.im1);
+    std::uint64_t done = s.done;
+    std::uint64_t sounded = s.sounded;
+    for (const Change* c = changes; c != changes + count; ++c) {
+        const std::uint64_t n = c->n;
+        if (live.idle || n - live.base >= ModeBank::run) {
+            store(s, live);
+            s.done = done;
+            s.sounded = sounded;
+            general(t, s, n, c->phase, c->delta, out, origin);
+            load(live, s);
+            done = s.done;
+            sounded = s.sounded;
+            continue;
+        }
+        const Row* row = &t.output[done - live.base];
+        Partial* to = out + (done - origin);
+        for (std::uint64_t m = done; m < n; ++m, ++row, ++to) {
+            to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
+                        (row->im[0] * live.im0 + row->im[1] * live.im1);
+        }
+        if (n != live.base) {
+            advance(t.advance[n - live.base], live);
+        }
+        add_step(t, live, c->phase, c->delta);
+        live.base = n;
+        done = n;
+        sounded = n;
     }
-    if (n != live.base) {
-        advance(t.advance[n - live.base], live);
-    }
-    add_step(t, live, phase, delta);
-    live.base = n;
     store(s, live);
-    s.done = n;
-    s.sounded = n;
+    s.done = done;
+    s.sounded = sounded;
 }
 
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
@@ -208,9 +224,9 @@ template <StepKernel general>
     step_inline(t, s, n, phase, delta, out, origin);
 }
 
-void step_plain(const Tables& t, State& s, std::uint64_t n, std::uint32_t phase, double delta,
-                Partial* out, std::uint64_t origin) {
-    step_usual<step_general_plain>(t, s, n, phase, delta, out, origin);
+void steps_plain(const Tables& t, State& s, const Change* changes, std::size_t count, Partial* out,
+                 std::uint64_t origin) {
+    steps_inline<step_general_plain>(t, s, changes, count, out, origin);
 }
 
 void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std::uint64_t origin) {
@@ -226,10 +242,10 @@ __attribute__((target("avx"), noinline)) void step_general_avx(const Tables& t, 
     step_inline(t, s, n, phase, delta, out, origin);
 }
 
-__attribute__((target("avx"))) void step_avx(const Tables& t, State& s, std::uint64_t n,
-                                             std::uint32_t phase, double delta, Partial* out,
-                                             std::uint64_t origin) {
-    step_usual<step_general_avx>(t, s, n, phase, delta, out, origin);
+__attribute__((target("avx"))) void steps_avx(const Tables& t, State& s, const Change* changes,
+                                              std::size_t count, Partial* out,
+                                              std::uint64_t origin) {
+    steps_inline<step_general_avx>(t, s, changes, count, out, origin);
 }
 
 __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uint64_t end,
@@ -301,11 +317,11 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
     tables_.quiet = 1e-6;
     if (kernels == Kernels::fastest && has_avx()) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        step_ = step_avx;
+        step_ = steps_avx;
         emit_ = emit_avx;
 #endif
     } else {
-        step_ = step_plain;
+        step_ = steps_plain;
         emit_ = emit_plain;
     }
 }

@@ -11,6 +11,7 @@
 // The devices' filters block DC, so the modes' steady levels add up to nothing and the
 // output is Σ weight × Re z.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,11 +48,22 @@ public:
         Quad sums;
     };
 
-    // The input steps by `delta` at `phase` / 2^32 of a sample before sample n (n ≥ done()).
-    // The samples from done() up to n are added into out[k − origin] first.
+    // A step of the input by `delta` at `phase` / 2^32 of a sample before sample n.
+    struct Change {
+        std::uint64_t n;
+        std::uint32_t phase;
+        double delta;
+    };
+
+    // The changes in order (each n ≥ done() and no less than the one before). The samples
+    // from done() up to each change's n are added into out[k − origin] first.
+    void step(const Change* changes, std::size_t count, Partial* out, std::uint64_t origin) {
+        step_(tables_, state_, changes, count, out, origin);
+    }
     void step(std::uint64_t n, std::uint32_t phase, double delta, Partial* out,
               std::uint64_t origin) {
-        step_(tables_, state_, n, phase, delta, out, origin);
+        const Change change{n, phase, delta};
+        step(&change, 1, out, origin);
     }
     // Adds the samples from done() up to `end` into out[k − origin].
     void emit(std::uint64_t end, Partial* out, std::uint64_t origin) {
@@ -90,7 +102,7 @@ public:
         double quiet = 0.0;                // the output bound below which a state is let go
     };
 
-    using Step = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
+    using Step = void (*)(const Tables&, State&, const Change*, std::size_t, Partial*,
                           std::uint64_t);
     using Emit = void (*)(const Tables&, State&, std::uint64_t, Partial*, std::uint64_t);
 

@@ -1,6 +1,7 @@
 #include "pc/sound_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -133,12 +134,22 @@ struct SoundSynth::Impl {
           speaker(modes_of(speaker_filter(sample_rate)), sample_rate, speaker_swing),
           sums(capacity) {}
 
+    // A device's bank and the changes not yet handed to it: they go in batches, so that the
+    // bank's state stays in registers from one to the next.
+    struct Device {
+        Device(const std::vector<Mode>& modes, double rate, double scale)
+            : bank(modes, rate, scale) {}
+        ModeBank bank;
+        double input = 0.0;  // the latest level
+        std::array<ModeBank::Change, 64> queue;
+        std::size_t queued = 0;
+        std::uint64_t last = 0;  // the sample of the latest change queued
+    };
+
     std::uint32_t rate;
-    ModeBank dac;
-    ModeBank speaker;
+    Device dac;      // its level: the DAC's summed level, units around the middle
+    Device speaker;  // its level: 1 while driven high
     std::uint8_t dac_levels[2] = {0x80, 0x80};
-    double dac_input = 0.0;      // the DAC's summed level, units around the middle
-    double speaker_input = 0.0;  // 1 while driven high
     // sums[k] holds the parts that the devices have added to sample origin + k.
     std::uint64_t origin = 0;
     std::vector<Partial> sums;
@@ -177,20 +188,29 @@ struct SoundSynth::Impl {
     std::uint64_t second_first_sample = 0;  // and its first sample
 
     // Rounds the samples before `end` into `pending`, once both devices have added them.
+    void hand_over(Device& d) {
+        if (d.queued > 0) {
+            d.bank.step(d.queue.data(), d.queued, sums.data(), origin);
+            d.queued = 0;
+        }
+    }
+
     void finish_until(std::uint64_t end) {
+        hand_over(dac);
+        hand_over(speaker);
         while (origin < end) {
             const std::uint64_t stop = std::min<std::uint64_t>(end, origin + capacity);
-            dac.emit(stop, sums.data(), origin);
-            speaker.emit(stop, sums.data(), origin);
+            dac.bank.emit(stop, sums.data(), origin);
+            speaker.bank.emit(stop, sums.data(), origin);
             const auto count = static_cast<std::size_t>(stop - origin);
             const std::size_t at = pending.size();
             pending.resize(at + count);  // 0 where no device sounds
             const std::uint64_t heard =
-                std::min(stop, std::max({origin, dac.sounded(), speaker.sounded()}));
+                std::min(stop, std::max({origin, dac.bank.sounded(), speaker.bank.sounded()}));
             round_sums(sums.data(), static_cast<std::size_t>(heard - origin), pending.data() + at);
             // A device may have added samples past `stop` (when told of a time later than
             // the one being emitted): they move to the front.
-            const std::uint64_t added = std::max(dac.done(), speaker.done());
+            const std::uint64_t added = std::max(dac.bank.done(), speaker.bank.done());
             if (added > stop) {
                 const auto ahead = static_cast<std::size_t>(added - stop);
                 std::copy(sums.begin() + static_cast<std::ptrdiff_t>(count),
@@ -205,20 +225,25 @@ struct SoundSynth::Impl {
     // A level change at time t. Samples are rounded only when the clock is flushed (or when
     // the buffer of sums would overflow), and do not depend on when that happens. A report
     // of a time whose samples are out already is taken as just after the last of them.
-    void change(ModeBank& bank, double& input, Time t, double level) {
-        const double delta = level - input;
+    void change(Device& d, Time t, double level) {
+        const double delta = level - d.input;
         if (delta == 0.0) {
             return;
         }
-        input = level;
+        d.input = level;
         Place place = place_of(t);
-        if (place.next < bank.done()) {
-            place = {bank.done(), 0xFFFF'FFFF};
+        const std::uint64_t floor = std::max(d.last, d.bank.done());
+        if (place.next < floor) {
+            place = {floor, 0xFFFF'FFFF};
         }
         if (place.next - origin > capacity) {
             finish_until(place.next);
         }
-        bank.step(place.next, place.phase, delta, sums.data(), origin);
+        d.queue[d.queued++] = {place.next, place.phase, delta};
+        d.last = place.next;
+        if (d.queued == d.queue.size()) {
+            hand_over(d);
+        }
     }
 };
 
@@ -234,12 +259,12 @@ void SoundSynth::dac_level(Time t, int lpt, std::uint8_t level) {
     Impl& s = *impl_;
     s.dac_levels[lpt & 1] = level;
     const double sum = (s.dac_levels[0] - 128.0) + (s.dac_levels[1] - 128.0);
-    s.change(s.dac, s.dac_input, t, sum);
+    s.change(s.dac, t, sum);
 }
 
 void SoundSynth::speaker_level(Time t, bool high) {
     Impl& s = *impl_;
-    s.change(s.speaker, s.speaker_input, t, high ? 1.0 : 0.0);
+    s.change(s.speaker, t, high ? 1.0 : 0.0);
 }
 
 void SoundSynth::advance_to(Time t, SoundSink& sink) {
