@@ -119,7 +119,7 @@ struct Live {
     s.done = end;
 }
 
-// Adds e_high × (delta × e_low + delta r × slope_low) × delta to z (see add_step).
+// Adds e_high × (delta × e_low + delta r × slope_low) to z (see add_step).
 [[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& slope, int q,
                                         const Quad& delta, const Quad& delta_rest, Quad& zr,
                                         Quad& zi) {

@@ -4,9 +4,10 @@
 // at the output rate. The filter is a sum of one-pole modes y' = p y + r x (see modes_of).
 // Between two steps the input is constant, and each mode's deviation from its steady level,
 // z = y + r x / p, decays as z(t) = e^{p t} z(0); a step of the input by Δ, d seconds before
-// an instant, adds (r / p) Δ e^{p d} to z there. So a step costs one complex product per
-// mode and no sample is ever late: the output at sample n holds exactly the filter's output
-// at instant n / rate, with no look-ahead and no delay beyond the filter's own.
+// an instant, adds (r / p) Δ e^{p d} to z there. So a step costs a few complex products per
+// mode and no sample is ever late: the output at sample n holds the filter's output at
+// instant n / rate (to 10^-7 of a step, see add_step), with no look-ahead and no delay
+// beyond the filter's own.
 //
 // The devices' filters block DC, so the modes' steady levels add up to nothing and the
 // output is Σ weight × Re z.
