@@ -29,7 +29,7 @@ double corner(double hz, double rate) {
 
 // DAC: a low-pass near 9 kHz and a DC block, as the device sounds; the steps of its 10 kHz
 // sample stream, images and all, are then cut off above 15 kHz, 80 dB down from 28 kHz on
-// (with the low-pass, 108 dB and more where they would fold into the lower 5 kHz).
+// (with the low-pass, 107 dB and more where they would fold into the lower 5 kHz).
 AnalogFilter dac_filter(double rate) {
     return dc_block(10.0)
         .then(butterworth(Pass::Low, 2, corner(9'000.0, rate)))
@@ -37,9 +37,10 @@ AnalogFilter dac_filter(double rate) {
 }
 
 // Speaker: a 12 kHz PWM carrier whose width carries the sound, through the speaker's
-// band-pass, 120 Hz to 4.3 kHz. The cone does not follow the carrier: it is cut 60 dB more
-// from 11 kHz on (87 dB and more with the band-pass), which also keeps its harmonics from
-// folding back (120 dB and more at 48 kHz, where the fourth lies).
+// band-pass, 120 Hz to 4.3 kHz. The cone does not follow the carrier: it is cut 80 dB more
+// from 11.5 kHz on (109 dB at the carrier with the band-pass, so that what is left of it
+// stays far below the output's last bit, whose rounding would turn it into tones), which also
+// keeps its harmonics from folding back (150 dB at 48 kHz, where the fourth lies).
 AnalogFilter speaker_filter(double rate) {
     return butterworth(Pass::High, 3, 120.0)
         .then(butterworth(Pass::Low, 3, corner(4'300.0, rate)))
