@@ -111,9 +111,9 @@ TEST(WebApi, FramesAndSoundEqualADirectRun) {
         ASSERT_EQ(pelomar_frame_number(demo.get()), frame);
         const std::int16_t* samples = pelomar_sound_samples(demo.get());
         sound.insert(sound.end(), samples, samples + pelomar_sound_count(demo.get()));
-        // The sound reaches the end of the frame, less the synthesis's short delay.
+        // The sound reaches the end of the frame: every sample whose instant lies before it.
         const double due = pelomar_seconds(demo.get()) * 48'000;
-        EXPECT_NEAR(static_cast<double>(sound.size()), due, 48.0) << "frame " << frame;
+        EXPECT_NEAR(static_cast<double>(sound.size()), due, 1.0) << "frame " << frame;
         if (frame == shown) {
             const std::uint8_t* pixels = pelomar_frame_pixels(demo.get());
             ASSERT_NE(pixels, nullptr);
