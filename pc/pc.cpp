@@ -161,7 +161,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     // --- Ports.
     void io_write(std::uint16_t port, std::uint8_t value) {
-        scheduler.advance_to(scheduler.now() + port_cost);
+        bus_cycle();
         if (sinks.trace != nullptr) {
             sinks.trace->port_write(retraces, scheduler.ticks(), port, value);
         }
@@ -234,7 +234,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
 
     std::uint8_t io_read(std::uint16_t port) {
-        scheduler.advance_to(scheduler.now() + port_cost);
+        bus_cycle();
         switch (ports.owner(port, PortAccess::read)) {
             case PortOwner::vga_input_status:
                 return read_input_status();
@@ -345,11 +345,12 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // ports' owners are fixed (20h the interrupt controller, 42h and 43h the timer): the
     // same effect as out8, without the decode. A port trace sees every write through out8.
     [[gnu::always_inline]] void begin_known_port_write() {
-        if (must_stop_on_entry()) [[unlikely]] {
-            enter_slowly();
-        }
-        scheduler.advance_to(scheduler.now() + port_cost);
+        enter();
+        bus_cycle();
     }
+
+    // A port access takes its bus cycle before the device answers.
+    void bus_cycle() { scheduler.advance_to(scheduler.now() + port_cost); }
 
     [[gnu::noinline]] void io_write_entering(std::uint16_t port, std::uint8_t value) {
         enter_slowly();
@@ -458,7 +459,7 @@ void Pc::wait_for_frame() {
     Impl& s = *impl_;
     const auto poll = [&s] {
         s.enter();
-        s.scheduler.advance_to(s.scheduler.now() + port_cost);
+        s.bus_cycle();
         return s.read_input_status();
     };
     while ((poll() & 0x08) != 0) {

@@ -15,12 +15,8 @@ constexpr std::uint64_t image_done_line = timing::display_lines;
 
 }  // namespace
 
-Scheduler::Scheduler(Events& events)
-    : events_(events),
-      video_line_(image_done_line),
-      video_time_(timing::line_start(image_done_line)) {
-    update_retrace_edge();
-    update_next();
+Scheduler::Scheduler(Events& events) : events_(events) {
+    move_video_to(image_done_line);
 }
 
 void Scheduler::run_events_to(Time t) {
@@ -47,39 +43,31 @@ void Scheduler::video_event() {
     const std::uint64_t line = video_line_in_frame_;
     const auto period = static_cast<std::uint32_t>(video_line_ / timing::lines_per_frame);
     if (line == image_done_line) {
-        video_line_ += timing::retrace_start - image_done_line;
-        video_time_ = timing::line_start(video_line_);
-        update_retrace_edge();
-        update_next();
+        move_video_to(video_line_ + timing::retrace_start - image_done_line);
         events_.image_done(period);
     } else if (line == timing::retrace_start) {
-        video_line_ += timing::retrace_end - timing::retrace_start;
-        video_time_ = timing::line_start(video_line_);
-        update_retrace_edge();
-        update_next();
+        move_video_to(video_line_ + timing::retrace_end - timing::retrace_start);
         events_.retrace_begins();
     } else {
-        video_line_ += timing::lines_per_frame - timing::retrace_end + image_done_line;
-        video_time_ = timing::line_start(video_line_);
-        update_retrace_edge();
-        update_next();
+        move_video_to(video_line_ + timing::lines_per_frame - timing::retrace_end +
+                      image_done_line);
     }
 }
 
 // The video events are the image's end (line 400) and the retrace's start and end (412 and
 // 414), so the next retrace edge is the next video event, or the retrace after it.
-void Scheduler::update_retrace_edge() {
-    if (video_line_ != retrace_edge_for_) {
-        retrace_edge_for_ = video_line_;
-        video_line_in_frame_ = video_line_ % timing::lines_per_frame;
-        const bool image_next = video_line_in_frame_ == image_done_line;
-        retrace_edge_time_ =
-            image_next ? timing::line_start(video_line_ + timing::retrace_start - image_done_line)
-                       : video_time_;
-        if (image_next) {
-            frame_start_ = timing::line_start(video_line_ - image_done_line);
-        }
+void Scheduler::move_video_to(std::uint64_t line) {
+    video_line_ = line;
+    video_time_ = timing::line_start(line);
+    video_line_in_frame_ = line % timing::lines_per_frame;
+    const bool image_next = video_line_in_frame_ == image_done_line;
+    retrace_edge_time_ = image_next
+                             ? timing::line_start(line + timing::retrace_start - image_done_line)
+                             : video_time_;
+    if (image_next) {
+        frame_start_ = timing::line_start(line - image_done_line);
     }
+    update_next();
 }
 
 std::uint8_t Scheduler::input_status() const {

@@ -71,20 +71,19 @@ private:
         }
     }
     void update_next() { next_ = std::min({video_time_, key_time_, timer0_time_}); }
-    // Works out the retrace edge after video_line_ has moved on.
-    void update_retrace_edge();
+    // The next video event is at `line`: its time, its place in the frame, the next retrace
+    // edge and the earliest event follow from it.
+    void move_video_to(std::uint64_t line);
 
     Events& events_;
     Time now_ = 0;
-    std::uint64_t video_line_;               // next video event, as a line counted since power-on
+    std::uint64_t video_line_ = 0;           // next video event, as a line counted since power-on
     std::uint64_t video_line_in_frame_ = 0;  // its line within the frame period
-    Time video_time_;
+    Time video_time_ = 0;
     Time key_time_ = never;
     Time timer0_time_ = never;
-    Time next_ = 0;  // the earliest of the three
-    // The next start or end of vertical retrace, worked out for video_line_.
-    std::uint64_t retrace_edge_for_ = never;
-    Time retrace_edge_time_ = never;
+    Time next_ = 0;                   // the earliest of the three
+    Time retrace_edge_time_ = never;  // the next start or end of vertical retrace
     Time frame_start_ = 0;  // while the image's end is next: the start of that frame period
 };
 
