@@ -430,18 +430,28 @@ std::uint8_t Pc::read_byte(std::uint16_t segment, std::uint16_t offset) {
     return s.memory_read(Memory::linear(segment, offset));
 }
 
+// The player's speaker reloads channel 2 at every interrupt. Without a trace, its three
+// writes reach the timer and the speaker directly, each after its own bus cycle.
 void Pc::set_timer2_count(std::uint16_t count) {
     Impl& s = *impl_;
     if (s.sinks.trace != nullptr) {
         Machine::set_timer2_count(count);
         return;
     }
+    // The control word stops channel 2 whatever it was doing, so the two bytes after it find
+    // the channel in a state known here: the low byte only waits for the high one, and no
+    // change of the speaker is pending before the high byte starts the count.
+    PitChannel& timer2 = s.pit.channel(2);
     s.begin_known_port_write();
-    s.timer_write(machine::port::timer_control, 0xB0);
+    s.speaker.catch_up(s.scheduler.now());
+    timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0
+    s.speaker.timer_stopped(s.scheduler.now());
     s.begin_known_port_write();
-    s.timer_write(machine::port::timer2, static_cast<std::uint8_t>(count & 0xFF));
+    timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
     s.begin_known_port_write();
-    s.timer_write(machine::port::timer2, static_cast<std::uint8_t>(count >> 8));
+    const std::uint64_t tick = s.scheduler.ticks();
+    timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick);
+    s.speaker.count_started(tick);
 }
 
 void Pc::end_of_interrupt() {

@@ -2,16 +2,6 @@
 
 namespace pelomar::pc {
 
-void PitChannel::control(std::uint8_t access, std::uint8_t mode, std::uint64_t /*now*/) {
-    access_ = access;
-    mode_ = mode >= 6 ? static_cast<std::uint8_t>(mode - 4) : mode;
-    high_byte_next_ = false;
-    read_high_next_ = false;
-    latched_.reset();
-    armed_ = false;
-    paused_ = false;
-}
-
 void PitChannel::latch(std::uint64_t now) {
     if (!latched_) {
         latched_ = count_at(now);
@@ -28,38 +18,13 @@ bool PitChannel::write(std::uint8_t value, std::uint64_t now) {
             break;
         default:
             if (!high_byte_next_) {
-                count_register_ = static_cast<std::uint16_t>((count_register_ & 0xFF00) | value);
-                high_byte_next_ = true;
-                if (mode_ == 0) {
-                    // The first byte of a new count stops the counting, output low: a change
-                    // only if it was counting (not after the control word).
-                    const bool was_armed = armed_;
-                    armed_ = false;
-                    return was_armed;
-                }
-                return false;
+                return take_low_byte(value);
             }
-            count_register_ = static_cast<std::uint16_t>((count_register_ & 0x00FF) | value << 8);
-            high_byte_next_ = false;
+            take_high_byte(value);
             break;
     }
     start_count(now);
     return true;
-}
-
-// The count loads on the next input clock; that clock does not decrement it.
-void PitChannel::start_count(std::uint64_t now) {
-    const std::uint64_t n = count_register_ == 0 ? 65'536 : count_register_;
-    armed_ = true;
-    origin_ = now + 1;
-    if (mode_ == 0) {
-        remaining_ = n;
-        paused_ = !gate_;
-        frozen_output_ = false;
-    } else {
-        period_ = n;
-    }
-    known_start_ = origin_;
 }
 
 void PitChannel::set_gate(bool high, std::uint64_t now) {
@@ -137,13 +102,13 @@ Pit::Pit() {
     // As the BIOS leaves it: channel 0 in mode 3 with count 0 (18.2 Hz), counting since
     // power-on; channel 1 refreshing memory; channel 2 in mode 3 at the beep tone, its gate
     // low until port 61h raises it.
-    channels_[0].control(3, 3, 0);
+    channels_[0].control(3, 3);
     channels_[0].write(0x00, 0);
     channels_[0].write(0x00, 0);
-    channels_[1].control(1, 2, 0);
+    channels_[1].control(1, 2);
     channels_[1].write(18, 0);
     channels_[2].set_gate(false, 0);
-    channels_[2].control(3, 3, 0);
+    channels_[2].control(3, 3);
     channels_[2].write(0x33, 0);
     channels_[2].write(0x05, 0);
 }

@@ -19,13 +19,22 @@ namespace pelomar::pc {
 class PitChannel {
 public:
     // Control word for this channel: access (1 low byte, 2 high byte, 3 low then high) and
-    // mode, at tick `now` (clocks completed so far).
-    void control(std::uint8_t access, std::uint8_t mode, std::uint64_t now);
+    // mode. What it leaves does not depend on the time: the channel stops, unarmed.
+    void control(std::uint8_t access, std::uint8_t mode);
     // Counter latch command: the count at `now` is held for the next reads.
     void latch(std::uint64_t now);
     // False when the byte cannot have changed the output or its next change: the first byte
     // of a two-byte count, which only waits for the second, unless it stops a mode 0 count.
     bool write(std::uint8_t value, std::uint64_t now);
+    // The usual reload of a mode 0 count, a byte at a time at each byte's own tick, right
+    // after its control word (access 3, mode 0) and nothing else: that word leaves the channel
+    // stopped, waiting for the low byte, so neither byte needs write()'s decode of the access
+    // and of which byte comes. Each has the effect that write() has on it in that state.
+    void write_mode0_low_byte(std::uint8_t low) { take_low_byte(low); }
+    void write_mode0_high_byte(std::uint8_t high, std::uint64_t now) {
+        take_high_byte(high);
+        start_count(now);
+    }
     std::uint8_t read(std::uint64_t now);
     void set_gate(bool high, std::uint64_t now);
 
@@ -46,6 +55,13 @@ private:
     bool periodic() const { return mode_ == 2 || mode_ == 3; }
     // Ticks of a period that the output spends high (modes 2 and 3).
     std::uint64_t high_ticks() const { return mode_ == 3 ? (period_ + 1) / 2 : period_ - 1; }
+    // Access 3: the first byte of a count, which stops a mode 0 count (output low); true if
+    // that was a change. The second byte completes the count register.
+    bool take_low_byte(std::uint8_t low);
+    void take_high_byte(std::uint8_t high) {
+        count_register_ = static_cast<std::uint16_t>((count_register_ & 0x00FF) | high << 8);
+        high_byte_next_ = false;
+    }
     void start_count(std::uint64_t now);
     std::uint16_t count_at(std::uint64_t now) const;
     // Modes 2 and 3, tick ≥ origin_: the tick at which the period holding `tick` began.
@@ -74,6 +90,44 @@ private:
     std::optional<std::uint16_t> latched_;
     bool read_high_next_ = false;  // access 3: the next read returns the high byte
 };
+
+inline void PitChannel::control(std::uint8_t access, std::uint8_t mode) {
+    access_ = access;
+    mode_ = mode >= 6 ? static_cast<std::uint8_t>(mode - 4) : mode;
+    high_byte_next_ = false;
+    read_high_next_ = false;
+    latched_.reset();
+    armed_ = false;
+    paused_ = false;
+}
+
+inline bool PitChannel::take_low_byte(std::uint8_t low) {
+    count_register_ = static_cast<std::uint16_t>((count_register_ & 0xFF00) | low);
+    high_byte_next_ = true;
+    if (mode_ == 0) {
+        // The first byte of a new count stops the counting, output low: a change only if it
+        // was counting (not after the control word).
+        const bool was_armed = armed_;
+        armed_ = false;
+        return was_armed;
+    }
+    return false;
+}
+
+// The count loads on the next input clock; that clock does not decrement it.
+inline void PitChannel::start_count(std::uint64_t now) {
+    const std::uint64_t n = count_register_ == 0 ? 65'536 : count_register_;
+    armed_ = true;
+    origin_ = now + 1;
+    if (mode_ == 0) {
+        remaining_ = n;
+        paused_ = !gate_;
+        frozen_output_ = false;
+    } else {
+        period_ = n;
+    }
+    known_start_ = origin_;
+}
 
 // Asked at every timer event and speaker change, so kept inline.
 inline std::uint64_t PitChannel::period_start(std::uint64_t tick) const {
@@ -166,7 +220,7 @@ public:
                 channels_[select].latch(now);
                 return false;
             }
-            channels_[select].control(access, (value >> 1) & 0x07, now);
+            channels_[select].control(access, (value >> 1) & 0x07);
             return true;
         }
         return channels_[(port - 0x40) % 3].write(value, now);

@@ -18,6 +18,17 @@ void Speaker::update(Time now, std::uint64_t tick) {
     find_next_change(tick);
 }
 
+// Whether the speaker follows the timer or not, its level is now low, and no change is due.
+void Speaker::timer_stopped(Time now) {
+    if (high_) {
+        high_ = false;
+        if (sound_ != nullptr) {
+            sound_->speaker_level(now, false);
+        }
+    }
+    pending_time_ = never;
+}
+
 void Speaker::report_changes_to(Time now) {
     while (pending_time_ <= now) {
         const std::uint64_t tick = pending_tick_;

@@ -36,6 +36,14 @@ public:
     // programmed; catch_up(now) must have come before the write to the timer, so that the
     // changes before it follow the channel as it was.
     void update(Time now, std::uint64_t tick);
+    // The usual reload of channel 2, told in its two steps. A mode 0 control word has just
+    // stopped the channel at `now`: its output is low, and stays so until a count starts.
+    // The same as update() in that state (catch_up(now) having come before the word).
+    void timer_stopped(Time now);
+    // The high byte of a mode 0 count has just started it at timer input clock `tick`, after
+    // timer_stopped() with nothing in between: the output is still low, and rises when the
+    // count runs out (unless the gate is low). The same as update() in that state.
+    void count_started(std::uint64_t tick) { find_next_change(tick); }
     // Reports the changes of level that channel 2 has made up to and including time `now`.
     void catch_up(Time now) {
         if (pending_time_ <= now) [[unlikely]] {

@@ -16,7 +16,7 @@ using pc::PitChannel;
 // the high byte at at + 2.
 PitChannel mode0_with_count(std::uint16_t count, std::uint64_t at) {
     PitChannel ch;
-    ch.control(3, 0, at);
+    ch.control(3, 0);
     ch.write(static_cast<std::uint8_t>(count & 0xFF), at + 1);
     ch.write(static_cast<std::uint8_t>(count >> 8), at + 2);
     return ch;
@@ -49,14 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, Mode0,
 TEST(Mode0, ControlWordSetsTheOutputLowAtOnce) {
     PitChannel ch = mode0_with_count(5, 0);
     ASSERT_TRUE(ch.output(50));
-    ch.control(3, 0, 60);
+    ch.control(3, 0);
     EXPECT_FALSE(ch.output(60));
     EXPECT_EQ(ch.next_change(60), std::nullopt) << "no count yet";
 }
 
 TEST(Mode0, NewControlWordCancelsTheEdgeStillToCome) {
     PitChannel ch = mode0_with_count(98, 0);  // edge due at tick 101
-    ch.control(3, 0, 99);
+    ch.control(3, 0);
     ch.write(40, 100);
     EXPECT_EQ(ch.next_change(100), std::nullopt) << "waiting for the high byte";
     EXPECT_FALSE(ch.output(101));
@@ -76,7 +76,7 @@ TEST(Mode0, LowByteStopsTheCountingUntilTheHighByte) {
 TEST(Mode0, LowGateHoldsTheCount) {
     PitChannel ch;
     ch.set_gate(false, 0);
-    ch.control(3, 0, 0);
+    ch.control(3, 0);
     ch.write(10, 1);
     ch.write(0, 2);
     EXPECT_EQ(ch.next_change(2), std::nullopt);
@@ -92,7 +92,7 @@ TEST(Mode0, LowGateHoldsTheCount) {
 
 TEST(Mode3, SquareWaveHighForTheLargerHalf) {
     PitChannel ch;
-    ch.control(3, 3, 0);
+    ch.control(3, 3);
     ch.write(5, 1);
     ch.write(0, 2);  // loads at tick 3
     // High 3 clocks, low 2, rising every 5.
@@ -108,7 +108,7 @@ TEST(Mode3, SquareWaveHighForTheLargerHalf) {
 
 TEST(Mode3, LowGateHoldsTheOutputHighAndRaisingItRestarts) {
     PitChannel ch;
-    ch.control(3, 3, 0);
+    ch.control(3, 3);
     ch.write(10, 1);
     ch.write(0, 2);
     ch.set_gate(false, 9);
@@ -120,7 +120,7 @@ TEST(Mode3, LowGateHoldsTheOutputHighAndRaisingItRestarts) {
 
 TEST(Mode2, OneClockLowPulseBeforeEachReload) {
     PitChannel ch;
-    ch.control(3, 2, 0);
+    ch.control(3, 2);
     ch.write(4, 1);
     ch.write(0, 2);  // loads at tick 3
     EXPECT_TRUE(ch.output(5));
