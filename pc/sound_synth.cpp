@@ -8,6 +8,7 @@
 
 #include "pc/sound_analog.h"
 #include "pc/sound_modes.h"
+#include "pc/sound_place.h"
 
 // Each device is a bank of modes (see ModeBank): the analogue filter of the device, sampled
 // exactly. Each adds its samples into one buffer of the output, which is rounded to 16 bits
@@ -119,13 +120,6 @@ void round_sums(Partial* sums, std::size_t count, std::int16_t* out) {
     run(sums, count, out);
 }
 
-// The place of a change at time t: `next`, the first sample not due at t, and `phase`, how
-// far the instant lies before it, in 1/2^32 sample.
-struct Place {
-    std::uint64_t next;
-    std::uint32_t phase;
-};
-
 }  // namespace
 
 struct SoundSynth::Impl {
@@ -133,7 +127,8 @@ struct SoundSynth::Impl {
         : rate(sample_rate),
           dac(modes_of(dac_filter(sample_rate)), sample_rate, dac_unit),
           speaker(modes_of(speaker_filter(sample_rate)), sample_rate, speaker_swing),
-          sums(capacity) {}
+          sums(capacity),
+          placer(sample_rate) {}
 
     // A device's bank and the changes not yet handed to it: they go in batches, so that the
     // bank's state stays in registers from one to the next.
@@ -166,27 +161,7 @@ struct SoundSynth::Impl {
         return seconds * rate + (rest * rate + picoseconds_per_second - 1) / picoseconds_per_second;
     }
 
-    // The instant τ = t × rate / 10^12 within its second, in 1/2^32 sample and rounded up:
-    // τ × 2^32 = rest × rate × 2^20 / 5^12, found in two steps of 16 bits so that no product
-    // reaches 2^64 (rest × rate × 16 < 6.2 × 10^18 for rest < 10^12, rate ≤ 384,000). Its
-    // sample ⌈τ_q / 2^32⌉ is ⌈τ⌉, the same as samples_before(t).
-    Place place_of(Time t) {
-        constexpr std::uint64_t five_12 = 244'140'625;
-        if (t - second_start >= picoseconds_per_second) {
-            // Times rarely leave the second of the last change: a division only then.
-            const std::uint64_t seconds = t / picoseconds_per_second;
-            second_start = seconds * picoseconds_per_second;
-            second_first_sample = seconds * rate;
-        }
-        const std::uint64_t scaled = (t - second_start) * rate * 16;
-        const std::uint64_t coarse = (scaled + five_12 - 1) / five_12;  // ⌈τ × 2^16⌉
-        const std::uint64_t over = coarse * five_12 - scaled;           // < 5^12
-        const std::uint64_t tau = (coarse << 16) - (over << 16) / five_12;
-        const std::uint64_t sample = (tau + 0xFFFF'FFFF) >> 32;
-        return {second_first_sample + sample, static_cast<std::uint32_t>((sample << 32) - tau)};
-    }
-    Time second_start = 0;                  // the second of the last change, in picoseconds
-    std::uint64_t second_first_sample = 0;  // and its first sample
+    SamplePlacer placer;
 
     // Rounds the samples before `end` into `pending`, once both devices have added them.
     void hand_over(Device& d) {
@@ -232,7 +207,7 @@ struct SoundSynth::Impl {
             return;
         }
         d.input = level;
-        Place place = place_of(t);
+        SamplePlace place = placer.place_of(t);
         const std::uint64_t floor = std::max(d.last, d.bank.done());
         if (place.next < floor) {
             place = {floor, 0xFFFF'FFFF};
