@@ -141,10 +141,11 @@ struct Live {
     const Row& high = t.phase_high[phase >> 26];
     const std::uint32_t l = (phase >> 20) & 0x3F;
     const double rest = static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
-    const Quad d = Quad{} + delta;
-    const Quad d_rest = Quad{} + delta * rest;
-    kick(high, t.phase_low[l], t.phase_low_slope[l], 0, d, d_rest, live.re0, live.im0);
-    kick(high, t.phase_low[l], t.phase_low_slope[l], 1, d, d_rest, live.re1, live.im1);
+    const double delta_rest = delta * rest;
+    const Quad d = {delta, delta, delta, delta};
+    const Quad d_rest = {delta_rest, delta_rest, delta_rest, delta_rest};
+    kick(high, t.phase_low[l].value, t.phase_low[l].slope, 0, d, d_rest, live.re0, live.im0);
+    kick(high, t.phase_low[l].value, t.phase_low[l].slope, 1, d, d_rest, live.re1, live.im1);
 }
 
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
@@ -200,8 +201,8 @@ template <StepKernel general>
             continue;
         }
         const Row* row = &t.output[done - live.base];
-        Partial* to = out + (done - origin);
-        for (std::uint64_t m = done; m < n; ++m, ++row, ++to) {
+        Partial* const stop = out + (n - origin);
+        for (Partial* to = out + (done - origin); to != stop; ++row, ++to) {
             to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
                         (row->im[0] * live.im0 + row->im[1] * live.im1);
         }
@@ -289,32 +290,27 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
     const auto decay = [&](const Mode& m, double x) {
         return sound_math::exp(Complex(m.pole.real() * (x * period), m.pole.imag() * (x * period)));
     };
-    tables_.advance.assign(run + 1, Row{});
-    tables_.output.assign(run, Row{});
-    tables_.phase_high.assign(64, Row{});
-    tables_.phase_low.assign(64, Row{});
-    tables_.phase_low_slope.assign(64, Row{});
+    tables_ = std::make_unique<Tables>();
+    Tables& t = *tables_;
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const Mode& m = modes[i];
         const int lane = static_cast<int>(i);
         for (int k = 0; k <= run; ++k) {
             const Complex e = decay(m, k);
-            put(tables_.advance[static_cast<std::size_t>(k)], lane, e);
+            put(t.advance[k], lane, e);
             if (k < run) {
-                put(tables_.output[static_cast<std::size_t>(k)], lane,
-                    scale * m.weight * std::conj(e));
+                put(t.output[k], lane, scale * m.weight * std::conj(e));
             }
         }
         for (int j = 0; j < 64; ++j) {
-            put(tables_.phase_high[static_cast<std::size_t>(j)], lane,
-                m.step_gain * decay(m, j / 64.0));
+            put(t.phase_high[j], lane, m.step_gain * decay(m, j / 64.0));
             const Complex low = decay(m, j / 4'096.0);
-            put(tables_.phase_low[static_cast<std::size_t>(j)], lane, low);
-            put(tables_.phase_low_slope[static_cast<std::size_t>(j)], lane, m.pole * period * low);
+            put(t.phase_low[j].value, lane, low);
+            put(t.phase_low[j].slope, lane, m.pole * period * low);
         }
     }
     // A millionth of an output unit: well below what can turn the rounding of a sample.
-    tables_.quiet = 1e-6;
+    t.quiet = 1e-6;
     if (kernels == Kernels::fastest && has_avx()) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         step_ = steps_avx;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pc/sound_analog.h"
@@ -59,7 +60,7 @@ public:
     // The changes in order (each n ≥ done() and no less than the one before). The samples
     // from done() up to each change's n are added into out[k − origin] first.
     void step(const Change* changes, std::size_t count, Partial* out, std::uint64_t origin) {
-        step_(tables_, state_, changes, count, out, origin);
+        step_(*tables_, state_, changes, count, out, origin);
     }
     void step(std::uint64_t n, std::uint32_t phase, double delta, Partial* out,
               std::uint64_t origin) {
@@ -68,7 +69,7 @@ public:
     }
     // Adds the samples from done() up to `end` into out[k − origin].
     void emit(std::uint64_t end, Partial* out, std::uint64_t origin) {
-        emit_(tables_, state_, end, out, origin);
+        emit_(*tables_, state_, end, out, origin);
     }
 
     // The first sample not yet added.
@@ -94,13 +95,19 @@ public:
         std::uint64_t sounded = 0;
     };
 
+    // A step's phase below 1/64 sample, by the table entry for l / 4,096 and the slope there.
+    struct PhaseLow {
+        Row value;  // e^{p T l / 4,096}
+        Row slope;  // p T e^{p T l / 4,096}, for the rest below that
+    };
+
+    // In one block, so that the kernels reach each table at a fixed distance from one address.
     struct Tables {
-        std::vector<Row> advance;  // e^{p k T} for k = 0 .. run
-        std::vector<Row> output;   // scale × weight × e^{p k T}, imaginary parts negated, k < run
-        std::vector<Row> phase_high;       // (r / p) e^{p T h / 64} for h < 64
-        std::vector<Row> phase_low;        // e^{p T l / 4,096} for l < 64
-        std::vector<Row> phase_low_slope;  // p T e^{p T l / 4,096}, for the rest below that
-        double quiet = 0.0;                // the output bound below which a state is let go
+        Row advance[run + 1];    // e^{p k T} for k = 0 .. run
+        Row output[run];         // scale × weight × e^{p k T}, imaginary parts negated
+        Row phase_high[64];      // (r / p) e^{p T h / 64}
+        PhaseLow phase_low[64];  // for l < 64
+        double quiet = 0.0;      // the output bound below which a state is let go
     };
 
     using Step = void (*)(const Tables&, State&, const Change*, std::size_t, Partial*,
@@ -108,7 +115,7 @@ public:
     using Emit = void (*)(const Tables&, State&, std::uint64_t, Partial*, std::uint64_t);
 
 private:
-    Tables tables_;
+    std::unique_ptr<Tables> tables_;
     State state_;
     Step step_ = nullptr;  // the kernels that this processor runs fastest
     Emit emit_ = nullptr;
