@@ -37,9 +37,9 @@ public:
             second_first_sample_ = seconds * rate_;
         }
         const std::uint64_t rest = t - second_start_;
-        const Product product = static_cast<Product>(rest) * reciprocal_low_ +
-                                (static_cast<Product>(rest * reciprocal_high_) << 64) + offset;
-        const auto tau = static_cast<std::uint64_t>(product >> 68);  // τ_q < 2^51
+        const Product low = static_cast<Product>(rest) * reciprocal_low_ + offset;
+        const std::uint64_t high = static_cast<std::uint64_t>(low >> 64) + rest * reciprocal_high_;
+        const std::uint64_t tau = high >> 4;  // τ_q < 2^51
         const std::uint64_t sample = (tau + 0xFFFF'FFFF) >> 32;
         return {second_first_sample_ + sample, static_cast<std::uint32_t>(0 - tau)};
     }
