@@ -122,8 +122,9 @@ public:
 
     // --- Timer, interrupt controller, keyboard, speaker, parallel port.
     void set_timer0_divisor(std::uint16_t divisor);
-    // The two below run at every timer interrupt of the player. A machine may make their
-    // port writes without decoding each port, to the same effect.
+    // The player's output at every timer interrupt: set_timer2_count for the speaker,
+    // write_lpt_data for a DAC, and end_of_interrupt. A machine may make their port writes
+    // without decoding each port, to the same effect.
     virtual void set_timer2_count(std::uint16_t count);
     std::uint8_t read_interrupt_mask();
     void write_interrupt_mask(std::uint8_t mask);
@@ -132,7 +133,7 @@ public:
     bool escape_pressed();
     std::uint8_t read_speaker_control();
     void write_speaker_control(std::uint8_t value);
-    void write_lpt_data(std::uint16_t port, std::uint8_t value);
+    virtual void write_lpt_data(std::uint16_t port, std::uint8_t value);
 };
 
 // The ports and registers that the operations above use.

@@ -73,6 +73,12 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         }
         keyboard.schedule(config.keys);
         schedule_timer0();
+        for (int i = 0; i < 2; ++i) {
+            const std::uint16_t base = lpt[i].base();
+            const PortOwner owner = i == 0 ? PortOwner::lpt1 : PortOwner::lpt2;
+            lpt_data_ports[i] =
+                base != 0 && ports.owner(base, PortAccess::write) == owner ? base : 0;
+        }
     }
 
     // --- Bus: the firmware's own accesses; no interrupt is delivered in between.
@@ -221,16 +227,34 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         }
     }
 
-    // The data register of a parallel port is its DAC's level.
     void lpt_write(int i, std::uint16_t port, std::uint8_t value) {
         const int reg = lpt[i].register_of(port);
-        lpt[i].write(reg, value);
-        if (reg == 0 && sound) {
+        if (reg == 0) {
+            lpt_data_write(i, value);
+        } else {
+            lpt[i].write(reg, value);
+        }
+    }
+    // The data register of a parallel port is its DAC's level.
+    void lpt_data_write(int i, std::uint8_t value) {
+        lpt[i].write(0, value);
+        if (sound) {
             // A level far ahead of the samples taken makes the synthesis emit samples, so
             // the speaker's changes before it go first.
             speaker.catch_up(scheduler.now());
             sound->dac_level(scheduler.now(), i, value);
         }
+    }
+    // Which parallel port's data register `port` is, by the decode: 0 or 1; −1 for none.
+    int lpt_data_register(std::uint16_t port) const {
+        if (port != 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (port == lpt_data_ports[i]) {
+                    return i;
+                }
+            }
+        }
+        return -1;
     }
 
     std::uint8_t io_read(std::uint16_t port) {
@@ -398,6 +422,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
     int last_input_status = -1;                     // the previous answer of port 3DAh
     std::optional<std::uint64_t> timer0_rise;       // the tick of channel 0's next rise
+    // The data register of each parallel port, where the decode gives that port its base
+    // address; 0 where it is absent or another device has the address.
+    std::array<std::uint16_t, 2> lpt_data_ports{};
 };
 
 Pc::Pc(PcConfig config, PcSinks sinks)
@@ -454,6 +481,19 @@ void Pc::set_timer2_count(std::uint16_t count) {
     s.speaker.count_started(tick);
 }
 
+// The DAC player's write at every interrupt. Without a trace, a port that the decode gives to
+// a parallel port's data register is written there directly.
+void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
+    Impl& s = *impl_;
+    const int lpt = s.lpt_data_register(port);
+    if (lpt < 0 || s.sinks.trace != nullptr) [[unlikely]] {
+        Machine::write_lpt_data(port, value);
+        return;
+    }
+    s.begin_known_port_write();
+    s.lpt_data_write(lpt, value);
+}
+
 void Pc::end_of_interrupt() {
     Impl& s = *impl_;
     if (s.sinks.trace != nullptr) {
@@ -461,7 +501,7 @@ void Pc::end_of_interrupt() {
         return;
     }
     s.begin_known_port_write();
-    s.pic.write_command(0x20);
+    s.pic.end_of_interrupt();  // 20h ← 20h
 }
 
 // Each poll is in8 from 3DAh, whose reader is fixed: the input status.

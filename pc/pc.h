@@ -51,6 +51,7 @@ public:
     std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) override;
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
     void set_timer2_count(std::uint16_t count) override;
+    void write_lpt_data(std::uint16_t port, std::uint8_t value) override;
     void end_of_interrupt() override;
     void wait_for_frame() override;
     void fill_bytes(std::uint16_t segment, std::uint16_t offset, std::uint8_t value,

@@ -33,8 +33,10 @@ void Pic::write_command(std::uint8_t value) {
     // OCW2: end of interrupt.
     const int kind = value >> 5;
     if (kind == 1) {
-        in_service_ &= static_cast<std::uint8_t>(in_service_ - 1);  // the lowest bit set
-    } else if (kind == 3) {
+        end_of_interrupt();
+        return;
+    }
+    if (kind == 3) {
         in_service_ &= static_cast<std::uint8_t>(~(1u << (value & 0x07)));
     }
     update();

@@ -31,7 +31,13 @@ public:
     std::uint8_t acknowledge(int line);
 
     void write_command(std::uint8_t value);  // port 20h
-    void write_data(std::uint8_t value);     // port 21h
+    // The non-specific end of interrupt (20h ← 20h): the highest-priority line in service
+    // is served.
+    void end_of_interrupt() {
+        in_service_ &= static_cast<std::uint8_t>(in_service_ - 1);  // the lowest bit set
+        update();
+    }
+    void write_data(std::uint8_t value);  // port 21h
     std::uint8_t read_command() const { return read_in_service_ ? in_service_ : requests_; }
     std::uint8_t read_data() const { return mask_; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/bios.h"
 #include "pc/pc.h"
 #include "pc/port_decode.h"
@@ -41,6 +43,72 @@ TEST_P(ParallelPorts, BiosDataAreaListsTheConfiguredPortsAndEachHoldsItsLevel) {
 INSTANTIATE_TEST_SUITE_P(Cases, ParallelPorts,
                          ::testing::Values(LptCase{0x378, 0x278}, LptCase{0x3BC, 0},
                                            LptCase{0, 0x278}, LptCase{0, 0}));
+
+// write_lpt_data goes straight to a parallel port's data register when no trace is on, and
+// through out8 with one; both must reach the device that the decode gives the address to.
+struct LptWriteCase {
+    const char* what;
+    std::uint16_t lpt1;
+    std::uint16_t lpt2;
+    std::uint16_t port;  // written
+};
+
+const LptWriteCase lpt_write_cases[] = {
+    {"the first port's DAC", 0x378, 0x278, 0x378},
+    {"the second port's DAC", 0x378, 0x278, 0x278},
+    {"two ports at one address: the first has it", 0x278, 0x278, 0x278},
+    {"the keyboard's 60h is read only: written, it is the port's", 0x60, 0, 0x60},
+    {"port 61h stays the speaker's", 0x61, 0x378, 0x61},
+    {"21h stays the interrupt mask", 0x21, 0x378, 0x21},
+    {"an address without a port", 0x378, 0, 0x3BC},
+    {"address 0: no port, nothing sent", 0, 0x278, 0},
+};
+
+struct LptWriteSeen {
+    std::vector<std::int16_t> samples;
+    std::vector<int> reads;  // the written port, 61h and 21h after each write
+};
+
+struct Samples final : pc::SoundSink {
+    std::vector<std::int16_t> samples;
+    void sound_block(std::span<const std::int16_t> block) override {
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+};
+
+LptWriteSeen write_lpt(const LptWriteCase& c, bool traced) {
+    TraceRecorder trace;
+    Samples sound;
+    pc::PcConfig config;
+    config.lpt1 = c.lpt1;
+    config.lpt2 = c.lpt2;
+    pc::PcSinks sinks;
+    sinks.sound = &sound;
+    sinks.trace = traced ? &trace : nullptr;
+    pc::Pc pc(config, sinks);
+    LptWriteSeen seen;
+    for (const std::uint8_t value : {0x80, 0xF0, 0x10, 0xB8, 0x01, 0x80}) {
+        pc.write_lpt_data(c.port, value);
+        seen.reads.push_back(c.port == 0 ? -1 : pc.in8(c.port));
+        seen.reads.push_back(pc.in8(0x61));
+        seen.reads.push_back(pc.in8(0x21));
+        pc.idle_until(pc.now() + 2'000'000'000);  // 2 ms
+    }
+    pc.flush_sound();
+    seen.samples = std::move(sound.samples);
+    return seen;
+}
+
+TEST(ParallelPortData, TheDirectWriteReachesWhatThePortWriteReaches) {
+    for (const LptWriteCase& c : lpt_write_cases) {
+        SCOPED_TRACE(c.what);
+        const LptWriteSeen general = write_lpt(c, true);
+        const LptWriteSeen direct = write_lpt(c, false);
+        EXPECT_EQ(direct.reads, general.reads);
+        ASSERT_GT(general.samples.size(), 500u);
+        EXPECT_TRUE(direct.samples == general.samples) << "the sound differs";
+    }
+}
 
 // A parallel port set where a chip already answers shares its addresses: the chip keeps
 // what it has, and the port gets what the chip leaves (the keyboard's 60h is read only).
