@@ -10,8 +10,6 @@
 
 namespace pelomar::pc {
 
-class Pic;
-
 class Cpu {
 public:
     Cpu() = default;
@@ -29,13 +27,10 @@ public:
     // Whether the processor takes an interrupt now: the flag is set and no handler is
     // running (handlers run with the flag clear, and do not nest).
     bool interruptible() const { return handler_depth_ == 0 && interrupt_flag_; }
-    // Takes the interrupts that the controller delivers, one after another, running each
-    // handler on `machine`.
-    void deliver_interrupts(Pic& pic, machine::Machine& machine);
+    // Takes interrupt `vector`: runs its handler on `machine` to its end.
+    void take_interrupt(std::uint8_t vector, machine::Machine& machine);
 
 private:
-    void run_handler(std::uint8_t vector, machine::Machine& machine);
-
     std::array<machine::InterruptRoutine, 256> vectors_{};
     bool interrupt_flag_ = true;
     int handler_depth_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <ostream>
 
 #include "pc/bios.h"
@@ -123,6 +124,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // again), so the next rise follows from this one.
     void timer0_rises() override {
         pic.request(0);
+        pic_changed();
         set_timer0_rise(pit.channel(0).rise_after_rise(*timer0_rise));
     }
 
@@ -133,6 +135,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
                 set_key_character(c->code, c->character);
             }
             pic.request(1);
+            pic_changed();
         }
         scheduler.set_key_time(keyboard.next_arrival());
     }
@@ -151,6 +154,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     [[noreturn]] void power_off() {
         powered_off = true;
+        stop_on_entry = true;
         hand_out_sound();
         throw PowerOff{};
     }
@@ -178,9 +182,11 @@ struct Pc::Impl final : Bus, Scheduler::Events {
                 return;
             case PortOwner::pic_command:
                 pic.write_command(value);
+                pic_changed();
                 return;
             case PortOwner::pic_data:
                 pic.write_data(value);
+                pic_changed();
                 return;
             case PortOwner::timer:
                 timer_write(port, value);
@@ -220,6 +226,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         if (channel == 0) {
             if (!out0_before && pit.channel(0).output(tick)) {
                 pic.request(0);
+                pic_changed();
             }
             schedule_timer0();
         } else if (channel == 2) {
@@ -309,7 +316,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
     void memory_write(std::uint32_t linear, std::uint8_t value) {
         if (Vga::in_window(linear)) {
-            scheduler.advance_to(scheduler.now() + video_write_cost);
+            scheduler.advance_by(video_write_cost);
             if (scanout.behind(scheduler.now())) {
                 catch_up();
             }
@@ -345,14 +352,19 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
 
     // --- A machine call of the main flow first takes the interrupts that are due. Nearly
-    // every call finds the machine on and no interrupt waiting: that takes two tests, and the
-    // rest is out of line, so that the caller's fast path stays short.
+    // every call finds the machine on and no interrupt waiting: that takes one test of a flag
+    // kept current, and the rest is out of line, so that the caller's fast path stays short.
     void enter() {
         if (must_stop_on_entry()) [[unlikely]] {
             enter_slowly();
         }
     }
-    bool must_stop_on_entry() const { return powered_off || pic.has_deliverable(); }
+    bool must_stop_on_entry() const {
+        assert(stop_on_entry == (powered_off || pic.has_deliverable()));
+        return stop_on_entry;
+    }
+    // Every change to the interrupt controller is followed by this.
+    void pic_changed() { stop_on_entry = powered_off || pic.has_deliverable(); }
     [[gnu::noinline]] void enter_slowly() {
         if (powered_off) {
             throw PowerOff{};
@@ -362,7 +374,15 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         }
     }
 
-    void deliver_interrupts() { cpu.deliver_interrupts(pic, owner); }
+    // Takes the interrupts that the controller delivers, one after another, while the
+    // processor takes them.
+    void deliver_interrupts() {
+        while (cpu.interruptible() && pic.has_deliverable()) {
+            const std::uint8_t vector = pic.acknowledge(*pic.deliverable());
+            pic_changed();
+            cpu.take_interrupt(vector, owner);
+        }
+    }
 
     // What out8 does before a write reaches its device: the entry check and the bus cycle.
     // The machine operations below then call the device's handler themselves, since their
@@ -374,7 +394,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
 
     // A port access takes its bus cycle before the device answers.
-    void bus_cycle() { scheduler.advance_to(scheduler.now() + port_cost); }
+    void bus_cycle() { scheduler.advance_by(port_cost); }
 
     [[gnu::noinline]] void io_write_entering(std::uint16_t port, std::uint8_t value) {
         enter_slowly();
@@ -417,6 +437,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     std::vector<std::uint8_t> read_buffer;
 
     bool powered_off = false;
+    bool stop_on_entry = false;  // powered off, or an interrupt that the controller delivers
     bool powering_on = false;
     std::uint32_t retraces = 0;
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
@@ -502,6 +523,7 @@ void Pc::end_of_interrupt() {
     }
     s.begin_known_port_write();
     s.pic.end_of_interrupt();  // 20h ← 20h
+    s.pic_changed();
 }
 
 // Each poll is in8 from 3DAh, whose reader is fixed: the input status.
@@ -536,7 +558,7 @@ void Pc::fill_bytes(std::uint16_t segment, std::uint16_t offset, std::uint8_t va
         const std::uint16_t run = s.quiet_video_writes(linear, count);
         if (run > 0) {
             s.vga_card.fill_directly(linear, value, run);
-            s.scheduler.advance_to(s.scheduler.now() + run * video_write_cost);
+            s.scheduler.advance_by(run * video_write_cost);
         } else {
             s.memory_write(linear, value);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The virtual clock and its events. Time moves only in advance_to: every event between now
+// The virtual clock and its events. Time moves only in advance_to (and advance_by, which
+// moves it by a cost): every event between now
 // and the target happens at its own instant, in order. The video's events are kept here,
 // since they follow from the clock alone (the image is complete at line 400, vertical
 // retrace begins at line 412 and ends at line 414); the board says when the next key code
@@ -41,6 +42,15 @@ public:
     void advance_to(Time t) {
         if (t < next_) {
             now_ = std::max(now_, t);  // no event on the way
+            return;
+        }
+        run_events_to(t);
+    }
+    // Runs the clock on by `duration`: a port access's or a memory write's cost.
+    void advance_by(Time duration) {
+        const Time t = now_ + duration;
+        if (t < next_) {
+            now_ = t;
             return;
         }
         run_events_to(t);

@@ -5,6 +5,27 @@
 
 namespace pelomar::pc {
 
+// These two are on every path of the speaker, and short: inlined into each.
+[[gnu::always_inline]] inline void Speaker::take_level(Time now, std::uint64_t tick) {
+    const bool high = follows_timer() && pit_.channel(2).output(tick);
+    if (high != high_) {
+        high_ = high;
+        if (sound_ != nullptr) {
+            sound_->speaker_level(now, high);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void Speaker::find_next_change(std::uint64_t tick) {
+    pending_time_ = never;
+    if (sound_ != nullptr && follows_timer()) {
+        if (const std::optional<std::uint64_t> change = pit_.channel(2).next_change(tick)) {
+            pending_tick_ = *change;
+            pending_time_ = timer_ticks_to_time(*change);
+        }
+    }
+}
+
 void Speaker::write_control(std::uint8_t value, Time now, std::uint64_t tick) {
     catch_up(now);
     control_ = value;
@@ -29,31 +50,15 @@ void Speaker::timer_stopped(Time now) {
     pending_time_ = never;
 }
 
+void Speaker::count_started(std::uint64_t tick) {
+    find_next_change(tick);
+}
+
 void Speaker::report_changes_to(Time now) {
     while (pending_time_ <= now) {
         const std::uint64_t tick = pending_tick_;
         take_level(pending_time_, tick);
         find_next_change(tick);
-    }
-}
-
-void Speaker::take_level(Time now, std::uint64_t tick) {
-    const bool high = follows_timer() && pit_.channel(2).output(tick);
-    if (high != high_) {
-        high_ = high;
-        if (sound_ != nullptr) {
-            sound_->speaker_level(now, high);
-        }
-    }
-}
-
-void Speaker::find_next_change(std::uint64_t tick) {
-    pending_time_ = never;
-    if (sound_ != nullptr && follows_timer()) {
-        if (const std::optional<std::uint64_t> change = pit_.channel(2).next_change(tick)) {
-            pending_tick_ = *change;
-            pending_time_ = timer_ticks_to_time(*change);
-        }
     }
 }
 

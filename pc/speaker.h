@@ -43,7 +43,7 @@ public:
     // The high byte of a mode 0 count has just started it at timer input clock `tick`, after
     // timer_stopped() with nothing in between: the output is still low, and rises when the
     // count runs out (unless the gate is low). The same as update() in that state.
-    void count_started(std::uint64_t tick) { find_next_change(tick); }
+    void count_started(std::uint64_t tick);
     // Reports the changes of level that channel 2 has made up to and including time `now`.
     void catch_up(Time now) {
         if (pending_time_ <= now) [[unlikely]] {
