@@ -129,6 +129,12 @@ struct Live {
     zi += high.re[q] * li + high.im[q] * lr;
 }
 
+// The entry that lies `bytes` bytes into a table.
+template <class Entry>
+[[gnu::always_inline]] inline const Entry& at_byte(const Entry* table, std::uint32_t bytes) {
+    return *reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(table) + bytes);
+}
+
 // Adds a step of `delta` at `phase` / 2^32 sample before the state's sample.
 [[gnu::always_inline]] inline void add_step(const Tables& t, Live& live, std::uint32_t phase,
                                             double delta) {
@@ -138,14 +144,18 @@ struct Live {
     // mode, adds up over the modes to the step moved by its square, (r T)² / 2 times the
     // filter's impulse response's slope: under 10^-7 of the step, a hundredth of the output's
     // last bit.
-    const Row& high = t.phase_high[phase >> 26];
-    const std::uint32_t l = (phase >> 20) & 0x3F;
-    const double rest = static_cast<double>(phase & 0xF'FFFF) * 0x1p-32;
-    const double delta_rest = delta * rest;
+    // The entries for h and l, found by their distances in bytes (rows of 128 bytes, pairs of
+    // them for l), each taken from the phase with one shift and one mask.
+    static_assert(sizeof(Row) == 1 << 7 && sizeof(ModeBank::PhaseLow) == 1 << 8);
+    const Row& high = at_byte(t.phase_high, (phase >> 19) & (0x3F << 7));
+    const ModeBank::PhaseLow& low = at_byte(t.phase_low, (phase >> 12) & (0x3F << 8));
+    // The slope table is per 1/2^32 sample, so that the rest r × 2^32 multiplies it as it
+    // stands: the same products as with r, scaled by a power of two.
+    const double delta_rest = delta * static_cast<double>(phase & 0xF'FFFF);
     const Quad d = {delta, delta, delta, delta};
     const Quad d_rest = {delta_rest, delta_rest, delta_rest, delta_rest};
-    kick(high, t.phase_low[l].value, t.phase_low[l].slope, 0, d, d_rest, live.re0, live.im0);
-    kick(high, t.phase_low[l].value, t.phase_low[l].slope, 1, d, d_rest, live.re1, live.im1);
+    kick(high, low.value, low.slope, 0, d, d_rest, live.re0, live.im0);
+    kick(high, low.value, low.slope, 1, d, d_rest, live.re1, live.im1);
 }
 
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
@@ -186,36 +196,40 @@ template <StepKernel general>
                                                 std::uint64_t origin) {
     Live live;
     load(live, s);
-    std::uint64_t done = s.done;
+    // The samples from base + from on are still to be added: only the first change can find
+    // some added already.
+    std::uint64_t from = s.done - live.base;
     std::uint64_t sounded = s.sounded;
-    for (const Change* c = changes; c != changes + count; ++c) {
+    const Change* const end = changes + count;
+    for (const Change* c = changes; c != end; ++c) {
         const std::uint64_t n = c->n;
-        if (live.idle || n - live.base >= ModeBank::run) {
+        const std::uint64_t k = n - live.base;
+        if (live.idle || k >= ModeBank::run) {
             store(s, live);
-            s.done = done;
+            s.done = live.base + from;
             s.sounded = sounded;
             general(t, s, n, c->phase, c->delta, out, origin);
             load(live, s);
-            done = s.done;
+            from = s.done - live.base;
             sounded = s.sounded;
             continue;
         }
-        const Row* row = &t.output[done - live.base];
+        const Row* row = &t.output[from];
         Partial* const stop = out + (n - origin);
-        for (Partial* to = out + (done - origin); to != stop; ++row, ++to) {
+        for (Partial* to = out + (live.base + from - origin); to != stop; ++row, ++to) {
             to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
                         (row->im[0] * live.im0 + row->im[1] * live.im1);
         }
-        if (n != live.base) {
-            advance(t.advance[n - live.base], live);
+        if (k != 0) {
+            advance(t.advance[k], live);
         }
         add_step(t, live, c->phase, c->delta);
         live.base = n;
-        done = n;
+        from = 0;
         sounded = n;
     }
     store(s, live);
-    s.done = done;
+    s.done = live.base + from;
     s.sounded = sounded;
 }
 
@@ -306,7 +320,7 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
             put(t.phase_high[j], lane, m.step_gain * decay(m, j / 64.0));
             const Complex low = decay(m, j / 4'096.0);
             put(t.phase_low[j].value, lane, low);
-            put(t.phase_low[j].slope, lane, m.pole * period * low);
+            put(t.phase_low[j].slope, lane, m.pole * period * low * 0x1p-32);
         }
     }
     // A millionth of an output unit: well below what can turn the rounding of a sample.

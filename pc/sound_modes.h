@@ -98,7 +98,7 @@ public:
     // A step's phase below 1/64 sample, by the table entry for l / 4,096 and the slope there.
     struct PhaseLow {
         Row value;  // e^{p T l / 4,096}
-        Row slope;  // p T e^{p T l / 4,096}, for the rest below that
+        Row slope;  // p T e^{p T l / 4,096} / 2^32, for the rest below that, per 1/2^32 sample
     };
 
     // In one block, so that the kernels reach each table at a fixed distance from one address.
