@@ -79,10 +79,12 @@ using Quad = ModeBank::Quad;
             __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
         Quad mixed = __builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
                      __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
-        mixed = mixed < -32768.0 ? Quad{} - 32768.0 : mixed;
-        mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
-        Int4 level = __builtin_convertvector(mixed + 32768.5, Int4);
-        level = (level < 65535 ? level : Int4{} + 65535) - 32768;
+        // Written as the processors' maximum and minimum take them (the same for all but NaN,
+        // which no sum is).
+        mixed = mixed > -32768.0 ? mixed : Quad{} - 32768.0;
+        mixed = mixed < 32767.0 ? mixed : Quad{} + 32767.0;
+        // 0 to 65,535 once shifted: no bound needed after the conversion.
+        const Int4 level = __builtin_convertvector(mixed + 32768.5, Int4) - 32768;
         const Short4 samples = __builtin_convertvector(level, Short4);
         std::memcpy(out + k, &samples, sizeof samples);
     }
@@ -138,8 +140,10 @@ struct SoundSynth::Impl {
         ModeBank bank;
         double input = 0.0;  // the latest level
         std::array<ModeBank::Change, 64> queue;
-        std::size_t queued = 0;
-        std::uint64_t last = 0;  // the sample of the latest change queued
+        ModeBank::Change* tail = queue.data();  // after the latest change queued
+        // The earliest sample that a change may still go to: that of the latest change
+        // queued, or the first one that the bank has not added yet, whichever is later.
+        std::uint64_t floor = 0;
     };
 
     std::uint32_t rate;
@@ -165,9 +169,10 @@ struct SoundSynth::Impl {
 
     // Rounds the samples before `end` into `pending`, once both devices have added them.
     void hand_over(Device& d) {
-        if (d.queued > 0) {
-            d.bank.step(d.queue.data(), d.queued, sums.data(), origin);
-            d.queued = 0;
+        if (d.tail != d.queue.data()) {
+            d.bank.step(d.queue.data(), static_cast<std::size_t>(d.tail - d.queue.data()),
+                        sums.data(), origin);
+            d.tail = d.queue.data();
         }
     }
 
@@ -178,6 +183,8 @@ struct SoundSynth::Impl {
             const std::uint64_t stop = std::min<std::uint64_t>(end, origin + capacity);
             dac.bank.emit(stop, sums.data(), origin);
             speaker.bank.emit(stop, sums.data(), origin);
+            dac.floor = std::max(dac.floor, stop);
+            speaker.floor = std::max(speaker.floor, stop);
             const auto count = static_cast<std::size_t>(stop - origin);
             const std::size_t at = pending.size();
             pending.resize(at + count);  // 0 where no device sounds
@@ -208,16 +215,15 @@ struct SoundSynth::Impl {
         }
         d.input = level;
         SamplePlace place = placer.place_of(t);
-        const std::uint64_t floor = std::max(d.last, d.bank.done());
-        if (place.next < floor) {
-            place = {floor, 0xFFFF'FFFF};
+        if (place.next < d.floor) {
+            place = {d.floor, 0xFFFF'FFFF};
         }
         if (place.next - origin > capacity) {
             finish_until(place.next);
         }
-        d.queue[d.queued++] = {place.next, place.phase, delta};
-        d.last = place.next;
-        if (d.queued == d.queue.size()) {
+        *d.tail = {place.next, place.phase, delta};
+        d.floor = place.next;
+        if (++d.tail == d.queue.data() + d.queue.size()) {
             hand_over(d);
         }
     }
