@@ -196,40 +196,56 @@ template <StepKernel general>
                                                 std::uint64_t origin) {
     Live live;
     load(live, s);
-    // The samples from base + from on are still to be added: only the first change can find
-    // some added already.
-    std::uint64_t from = s.done - live.base;
+    std::uint64_t done = s.done;
     std::uint64_t sounded = s.sounded;
+    // The emission of the samples up to a change runs over one offset in bytes, j = 32 per
+    // sample: j from `at`, the place of sample `done` in `out`, and 4 j from `rows`, the
+    // table row of that sample (rows of 128 bytes).
+    static_assert(sizeof(Partial) == 32 && sizeof(Row) == 4 * sizeof(Partial));
+    char* at = nullptr;
+    const char* rows = nullptr;
+    // A change at n takes the usual path when n − base lies below this: never while idle.
+    std::uint64_t limit = 0;
+    const auto resume = [&] {
+        at = reinterpret_cast<char*>(out + (done - origin));
+        rows = reinterpret_cast<const char*>(live.idle ? t.output : &t.output[done - live.base]);
+        limit = live.idle ? 0 : ModeBank::run;
+    };
+    resume();
     const Change* const end = changes + count;
     for (const Change* c = changes; c != end; ++c) {
         const std::uint64_t n = c->n;
         const std::uint64_t k = n - live.base;
-        if (live.idle || k >= ModeBank::run) {
+        if (k >= limit) {
             store(s, live);
-            s.done = live.base + from;
+            s.done = done;
             s.sounded = sounded;
             general(t, s, n, c->phase, c->delta, out, origin);
             load(live, s);
-            from = s.done - live.base;
+            done = s.done;
             sounded = s.sounded;
+            resume();
             continue;
         }
-        const Row* row = &t.output[from];
-        Partial* const stop = out + (n - origin);
-        for (Partial* to = out + (live.base + from - origin); to != stop; ++row, ++to) {
-            to->sums += (row->re[0] * live.re0 + row->re[1] * live.re1) +
-                        (row->im[0] * live.im0 + row->im[1] * live.im1);
+        const std::uint64_t bytes = (n - done) * sizeof(Partial);
+        for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
+            const Row& row = *reinterpret_cast<const Row*>(rows + 4 * j);
+            Quad& to = reinterpret_cast<Partial*>(at + j)->sums;
+            to += (row.re[0] * live.re0 + row.re[1] * live.re1) +
+                  (row.im[0] * live.im0 + row.im[1] * live.im1);
         }
+        at += bytes;
+        rows = reinterpret_cast<const char*>(t.output);
         if (k != 0) {
             advance(t.advance[k], live);
         }
         add_step(t, live, c->phase, c->delta);
         live.base = n;
-        from = 0;
+        done = n;
         sounded = n;
     }
     store(s, live);
-    s.done = live.base + from;
+    s.done = done;
     s.sounded = sounded;
 }
 
