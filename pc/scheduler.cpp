@@ -19,22 +19,21 @@ Scheduler::Scheduler(Events& events) : events_(events) {
     move_video_to(image_done_line);
 }
 
+// Called with t at or after the next event. The timer's rises are by far the most frequent
+// events; the others go out of line, so that the loop stays short.
 void Scheduler::run_events_to(Time t) {
-    for (;;) {
-        const Time e = next_event();
-        if (e > t) {
-            break;
-        }
+    do {
+        const Time e = next_;
         now_ = e;
-        if (e == video_time_) {
+        if (e == video_time_) [[unlikely]] {
             video_event();
-        } else if (e == key_time_) {
+        } else if (e == key_time_) [[unlikely]] {
             events_.key_code_due();
         } else {
             events_.timer0_rises();
         }
-    }
-    now_ = std::max(now_, t);
+    } while (next_ <= t);
+    now_ = t;
 }
 
 // The next video event is set before the board hears of this one, so that whatever the board
