@@ -32,6 +32,7 @@ void PitChannel::set_gate(bool high, std::uint64_t now) {
         return;
     }
     gate_ = high;
+    update_cycle();
     if (mode_ == 0) {
         if (!armed_) {
             return;

@@ -53,6 +53,8 @@ public:
 
 private:
     bool periodic() const { return mode_ == 2 || mode_ == 3; }
+    // Kept by every change of mode, count and gate, since each query of modes 2 and 3 asks.
+    void update_cycle() { cycle_ = periodic() && armed_ && gate_ && period_ >= 2 ? period_ : 0; }
     // Ticks of a period that the output spends high (modes 2 and 3).
     std::uint64_t high_ticks() const { return mode_ == 3 ? (period_ + 1) / 2 : period_ - 1; }
     // Access 3: the first byte of a count, which stops a mode 0 count (output low); true if
@@ -81,6 +83,7 @@ private:
     std::uint64_t origin_ = 0;
     std::uint64_t remaining_ = 0;
     std::uint64_t period_ = 65'536;
+    std::uint64_t cycle_ = 0;  // period_ while modes 2 and 3 count (armed, gate high, ≥ 2), or 0
     // A period start (origin_ + m × period_) found before: the next query is nearly always
     // in the same period or the next, which then needs no division.
     mutable std::uint64_t known_start_ = 0;
@@ -99,6 +102,7 @@ inline void PitChannel::control(std::uint8_t access, std::uint8_t mode) {
     latched_.reset();
     armed_ = false;
     paused_ = false;
+    update_cycle();
 }
 
 inline bool PitChannel::take_low_byte(std::uint8_t low) {
@@ -127,6 +131,7 @@ inline void PitChannel::start_count(std::uint64_t now) {
         period_ = n;
     }
     known_start_ = origin_;
+    update_cycle();
 }
 
 // Asked at every timer event and speaker change, so kept inline.
@@ -154,7 +159,7 @@ inline bool PitChannel::output(std::uint64_t tick) const {
         }
         return tick >= origin_ + remaining_;
     }
-    if (!periodic() || !armed_ || !gate_ || period_ < 2 || tick < origin_) {
+    if (cycle_ == 0 || tick < origin_) {
         return true;
     }
     return tick - period_start(tick) < high_ticks();
@@ -168,7 +173,7 @@ inline std::optional<std::uint64_t> PitChannel::next_change(std::uint64_t after)
         const std::uint64_t rise = origin_ + remaining_;
         return rise > after ? std::optional<std::uint64_t>(rise) : std::nullopt;
     }
-    if (!periodic() || !armed_ || !gate_ || period_ < 2) {
+    if (cycle_ == 0) {
         return std::nullopt;
     }
     if (after < origin_) {
@@ -182,7 +187,7 @@ inline std::optional<std::uint64_t> PitChannel::next_rise(std::uint64_t after) c
     if (mode_ == 0) {
         return next_change(after);
     }
-    if (!periodic() || !armed_ || !gate_ || period_ < 2) {
+    if (cycle_ == 0) {
         return std::nullopt;
     }
     if (after < origin_) {
@@ -193,9 +198,9 @@ inline std::optional<std::uint64_t> PitChannel::next_rise(std::uint64_t after) c
 
 // Every rise of modes 2 and 3 begins a period, so the next one is a period later.
 inline std::optional<std::uint64_t> PitChannel::rise_after_rise(std::uint64_t rise) const {
-    if (periodic() && armed_ && gate_ && period_ >= 2 && rise >= origin_) {
+    if (cycle_ != 0 && rise >= origin_) {
         known_start_ = rise;
-        return rise + period_;
+        return rise + cycle_;
     }
     return next_rise(rise);
 }
