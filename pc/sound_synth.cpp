@@ -138,7 +138,7 @@ struct SoundSynth::Impl {
         Device(const std::vector<Mode>& modes, double rate, double scale)
             : bank(modes, rate, scale) {}
         ModeBank bank;
-        double input = 0.0;  // the latest level
+        int input = 0;  // the latest level
         std::array<ModeBank::Change, 64> queue;
         ModeBank::Change* tail = queue.data();  // after the latest change queued
         // The earliest sample that a change may still go to: that of the latest change
@@ -208,9 +208,9 @@ struct SoundSynth::Impl {
     // A level change at time t. Samples are rounded only when the clock is flushed (or when
     // the buffer of sums would overflow), and do not depend on when that happens. A report
     // of a time whose samples are out already is taken as just after the last of them.
-    void change(Device& d, Time t, double level) {
-        const double delta = level - d.input;
-        if (delta == 0.0) {
+    void change(Device& d, Time t, int level) {
+        const int delta = level - d.input;
+        if (delta == 0) {
             return;
         }
         d.input = level;
@@ -221,7 +221,7 @@ struct SoundSynth::Impl {
         if (place.next - origin > capacity) {
             finish_until(place.next);
         }
-        *d.tail = {place.next, place.phase, delta};
+        *d.tail = {place.next, place.phase, static_cast<double>(delta)};
         d.floor = place.next;
         if (++d.tail == d.queue.data() + d.queue.size()) {
             hand_over(d);
@@ -240,13 +240,13 @@ SoundSynth::~SoundSynth() = default;
 void SoundSynth::dac_level(Time t, int lpt, std::uint8_t level) {
     Impl& s = *impl_;
     s.dac_levels[lpt & 1] = level;
-    const double sum = (s.dac_levels[0] - 128.0) + (s.dac_levels[1] - 128.0);
+    const int sum = s.dac_levels[0] + s.dac_levels[1] - 2 * 0x80;
     s.change(s.dac, t, sum);
 }
 
 void SoundSynth::speaker_level(Time t, bool high) {
     Impl& s = *impl_;
-    s.change(s.speaker, t, high ? 1.0 : 0.0);
+    s.change(s.speaker, t, high ? 1 : 0);
 }
 
 void SoundSynth::advance_to(Time t, SoundSink& sink) {
