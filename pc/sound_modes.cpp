@@ -196,10 +196,12 @@ template <StepKernel general>
                                                 std::uint64_t origin) {
     Live live;
     load(live, s);
-    std::uint64_t done = s.done;
+    // The samples from base + from on are still to be added (from is 0 after the first
+    // change), and the samples from sounded on hold nothing of the bank's.
+    std::uint64_t from = s.done - live.base;
     std::uint64_t sounded = s.sounded;
     // The emission of the samples up to a change runs over one offset in bytes, j = 32 per
-    // sample: j from `at`, the place of sample `done` in `out`, and 4 j from `rows`, the
+    // sample: j from `at`, the place of sample base + from in `out`, and 4 j from `rows`, the
     // table row of that sample (rows of 128 bytes).
     static_assert(sizeof(Partial) == 32 && sizeof(Row) == 4 * sizeof(Partial));
     char* at = nullptr;
@@ -207,8 +209,8 @@ template <StepKernel general>
     // A change at n takes the usual path when n − base lies below this: never while idle.
     std::uint64_t limit = 0;
     const auto resume = [&] {
-        at = reinterpret_cast<char*>(out + (done - origin));
-        rows = reinterpret_cast<const char*>(live.idle ? t.output : &t.output[done - live.base]);
+        at = reinterpret_cast<char*>(out + (s.done - origin));
+        rows = reinterpret_cast<const char*>(live.idle ? t.output : &t.output[from]);
         limit = live.idle ? 0 : ModeBank::run;
     };
     resume();
@@ -218,16 +220,16 @@ template <StepKernel general>
         const std::uint64_t k = n - live.base;
         if (k >= limit) {
             store(s, live);
-            s.done = done;
+            s.done = live.base + from;
             s.sounded = sounded;
             general(t, s, n, c->phase, c->delta, out, origin);
             load(live, s);
-            done = s.done;
+            from = s.done - live.base;
             sounded = s.sounded;
             resume();
             continue;
         }
-        const std::uint64_t bytes = (n - done) * sizeof(Partial);
+        const std::uint64_t bytes = (k - from) * sizeof(Partial);
         for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
             const Row& row = *reinterpret_cast<const Row*>(rows + 4 * j);
             Quad& to = reinterpret_cast<Partial*>(at + j)->sums;
@@ -241,11 +243,11 @@ template <StepKernel general>
         }
         add_step(t, live, c->phase, c->delta);
         live.base = n;
-        done = n;
+        from = 0;
         sounded = n;
     }
     store(s, live);
-    s.done = done;
+    s.done = live.base + from;
     s.sounded = sounded;
 }
 
