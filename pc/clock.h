@@ -53,6 +53,14 @@ constexpr Time dots_to_time(std::uint64_t dots) {
            (rest * dot_ps_numerator + dot_ps_denominator - 1) / dot_ps_denominator;
 }
 
+// How far dots_to_time(dots) rounds up, in units of 1/1,007 ps (0 to 1,006): t × 1,007 −
+// dots × 40,000,000 for t = dots_to_time(dots). Times after t then convert to dots from
+// their distance δ alone: time_to_dots(t + δ) = dots + (δ × 1,007 + excess) / 40,000,000.
+constexpr std::uint64_t dots_to_time_excess(std::uint64_t dots) {
+    const std::uint64_t rest = dots % dot_ps_denominator;
+    return (dot_ps_denominator - rest * dot_ps_numerator % dot_ps_denominator) % dot_ps_denominator;
+}
+
 constexpr std::uint64_t time_to_dots(Time t) {
     const std::uint64_t whole = t / dot_ps_numerator;
     const std::uint64_t rest = t % dot_ps_numerator;

@@ -65,6 +65,7 @@ void Scheduler::move_video_to(std::uint64_t line) {
                              : video_time_;
     if (image_next) {
         frame_start_ = timing::line_start(line - image_done_line);
+        frame_start_excess_ = dots_to_time_excess((line - image_done_line) * timing::dots_per_line);
     }
     update_next();
 }
@@ -80,7 +81,11 @@ std::uint8_t Scheduler::input_status() const {
     if (now_ < frame_start_) {
         return 0x01;  // lines 414–448 of the frame period before
     }
-    const std::uint64_t dot = time_to_dots(now_) % timing::dots_per_line;
+    // The dot within the line, from the dots since the frame period began (a whole number of
+    // lines), which need no division of the time since power-on.
+    const std::uint64_t dots_in_frame =
+        ((now_ - frame_start_) * dot_ps_denominator + frame_start_excess_) / dot_ps_numerator;
+    const std::uint64_t dot = dots_in_frame % timing::dots_per_line;
     return dot >= timing::active_dots ? 0x01 : 0x00;  // horizontal blanking
 }
 

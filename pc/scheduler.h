@@ -95,6 +95,7 @@ private:
     Time next_ = 0;                   // the earliest of the three
     Time retrace_edge_time_ = never;  // the next start or end of vertical retrace
     Time frame_start_ = 0;  // while the image's end is next: the start of that frame period
+    std::uint64_t frame_start_excess_ = 0;  // dots_to_time_excess of that start's dot
 };
 
 }  // namespace pelomar::pc

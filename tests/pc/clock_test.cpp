@@ -71,5 +71,29 @@ TEST(Clock, ConversionsAreExact) {
     }
 }
 
+// A time's dots from its distance to an earlier dot's start, as the input status counts
+// them within a frame, are those of the whole time: at a dot's start and one picosecond
+// either side of the later dot edges.
+TEST(Clock, DotsFromAnEarlierDotsStartAreExact) {
+    for (const std::uint64_t d : values()) {
+        if (d > wide_time_to_dots(~0ULL) / 2) {
+            continue;
+        }
+        const pc::Time start = pc::dots_to_time(d);
+        const std::uint64_t excess = pc::dots_to_time_excess(d);
+        ASSERT_LT(excess, 1'007u);
+        for (const std::uint64_t later : {0ULL, 1ULL, 639ULL, 640ULL, 1'006ULL, 359'199ULL}) {
+            const pc::Time edge = pc::dots_to_time(d + later);
+            for (const pc::Time t : {edge - 1, edge, edge + 1}) {
+                if (t < start || t > edge + 1) {
+                    continue;  // before the start, or below time 0
+                }
+                EXPECT_EQ(d + ((t - start) * 1'007 + excess) / 40'000'000, pc::time_to_dots(t))
+                    << d << " + " << t - start << " ps";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelomar::test
