@@ -33,7 +33,7 @@ public:
     void write_mode0_low_byte(std::uint8_t low) { take_low_byte(low); }
     void write_mode0_high_byte(std::uint8_t high, std::uint64_t now) {
         take_high_byte(high);
-        start_count(now);
+        start_mode0_count(now);
     }
     std::uint8_t read(std::uint64_t now);
     void set_gate(bool high, std::uint64_t now);
@@ -65,6 +65,7 @@ private:
         high_byte_next_ = false;
     }
     void start_count(std::uint64_t now);
+    void start_mode0_count(std::uint64_t now);
     std::uint16_t count_at(std::uint64_t now) const;
     // Modes 2 and 3, tick ≥ origin_: the tick at which the period holding `tick` began.
     std::uint64_t period_start(std::uint64_t tick) const;
@@ -120,18 +121,25 @@ inline bool PitChannel::take_low_byte(std::uint8_t low) {
 
 // The count loads on the next input clock; that clock does not decrement it.
 inline void PitChannel::start_count(std::uint64_t now) {
-    const std::uint64_t n = count_register_ == 0 ? 65'536 : count_register_;
+    if (mode_ == 0) {
+        start_mode0_count(now);
+        return;
+    }
     armed_ = true;
     origin_ = now + 1;
-    if (mode_ == 0) {
-        remaining_ = n;
-        paused_ = !gate_;
-        frozen_output_ = false;
-    } else {
-        period_ = n;
-    }
+    period_ = count_register_ == 0 ? 65'536 : count_register_;
     known_start_ = origin_;
     update_cycle();
+}
+
+// Mode 0 counts no periods: the counting period stays 0, as the control word left it.
+inline void PitChannel::start_mode0_count(std::uint64_t now) {
+    armed_ = true;
+    origin_ = now + 1;
+    remaining_ = count_register_ == 0 ? 65'536 : count_register_;
+    paused_ = !gate_;
+    frozen_output_ = false;
+    known_start_ = origin_;
 }
 
 // Asked at every timer event and speaker change, so kept inline.
