@@ -139,7 +139,7 @@ struct SoundSynth::Impl {
             : bank(modes, rate, scale) {}
         ModeBank bank;
         int input = 0;  // the latest level
-        std::array<ModeBank::Change, 64> queue;
+        std::array<ModeBank::Change, 256> queue;
         ModeBank::Change* tail = queue.data();  // after the latest change queued
         // The earliest sample that a change may still go to: that of the latest change
         // queued, or the first one that the bank has not added yet, whichever is later.
@@ -152,6 +152,8 @@ struct SoundSynth::Impl {
     std::uint8_t dac_levels[2] = {0x80, 0x80};
     // sums[k] holds the parts that the devices have added to sample origin + k.
     std::uint64_t origin = 0;
+    std::uint64_t reach = capacity;  // origin + capacity: the latest sample that a change may
+                                     // go to before the sums are rounded
     std::vector<Partial> sums;
     std::vector<std::int16_t> pending;
 
@@ -202,6 +204,7 @@ struct SoundSynth::Impl {
                           sums.begin() + static_cast<std::ptrdiff_t>(count + ahead), Partial{});
             }
             origin = stop;
+            reach = origin + capacity;
         }
     }
 
@@ -218,7 +221,7 @@ struct SoundSynth::Impl {
         if (place.next < d.floor) {
             place = {d.floor, 0xFFFF'FFFF};
         }
-        if (place.next - origin > capacity) {
+        if (place.next > reach) {
             finish_until(place.next);
         }
         *d.tail = {place.next, place.phase, static_cast<double>(delta)};
