@@ -323,6 +323,75 @@ TEST(SoundSynth, EmitsTheSamplesBeforeTheTime) {
     }
 }
 
+// A change reported for a time before a sample that has gone out, or before a change already
+// reported, is taken as one just after the last sample that it can still reach: it sounds as
+// a change reported for the first picosecond after the instant of the sample before.
+TEST(SoundSynth, ALateReportSoundsAsOneJustAfterTheLastSampleItCanReach) {
+    // The first picosecond after the instant of sample n − 1: its place is sample n, a
+    // 2^32-th of a sample before it.
+    const auto just_before_sample = [](std::uint64_t n) {
+        return (n - 1) * picoseconds_per_second / rate + 1;
+    };
+    const Time pulse = 2'000'000'000;  // 2 ms
+    const Time out_to = pulse + 123'456'789;
+    const std::uint64_t first_open = out_to * rate / picoseconds_per_second + 1;  // not out yet
+    const struct {
+        const char* what;
+        bool speaker;
+        Time late;     // the time reported
+        Time as_time;  // the time that it sounds as
+    } cases[] = {
+        {"DAC, before the samples out", false, pulse + 1'000, just_before_sample(first_open)},
+        {"speaker, before the samples out", true, pulse + 1'000, just_before_sample(first_open)},
+    };
+    for (const auto& c : cases) {
+        const auto run = [&](Time second) {
+            SoundSynth synth(rate);
+            Collect out;
+            const auto set = [&](Time t, bool high) {
+                if (c.speaker) {
+                    synth.speaker_level(t, high);
+                } else {
+                    synth.dac_level(t, 0, high ? 0xC0 : 0x80);
+                }
+            };
+            set(0, true);
+            set(pulse, false);
+            synth.advance_to(out_to, out);
+            set(second, true);
+            synth.advance_to(out_to + pulse, out);
+            return out.samples;
+        };
+        const auto late = run(c.late);
+        EXPECT_EQ(late, run(c.as_time)) << c.what;
+        EXPECT_NE(late, run(c.as_time + picoseconds_per_second / rate)) << c.what << ": heard";
+    }
+    // Before a change already queued: the second change goes to the first one's sample.
+    for (const bool speaker : {false, true}) {
+        const auto run = [&](Time second) {
+            SoundSynth synth(rate);
+            Collect out;
+            const auto set = [&](Time t, std::uint8_t level) {
+                if (speaker) {
+                    synth.speaker_level(t, level != 0x80);
+                } else {
+                    synth.dac_level(t, 0, level);
+                }
+            };
+            set(0, 0xC0);
+            set(pulse, 0x80);
+            set(second, 0xA0);
+            synth.advance_to(out_to + pulse, out);
+            return out.samples;
+        };
+        // The sample of the change at `pulse`, an instant that is a sample's own.
+        const std::uint64_t queued = pulse * rate / picoseconds_per_second;
+        const auto late = run(pulse - 50'000'000);
+        EXPECT_EQ(late, run(just_before_sample(queued))) << (speaker ? "speaker" : "DAC");
+        EXPECT_NE(late, run(just_before_sample(queued + 1))) << (speaker ? "speaker" : "DAC");
+    }
+}
+
 // The vector kernels that a processor may have give the very samples of the ones that every
 // x86-64 processor has: the same products and sums, rounded one by one in the same order.
 TEST(SoundSynth, EveryProcessorGivesTheSameSamples) {
