@@ -4,8 +4,8 @@
 // window (0xA0000–0xBFFFF) belongs to the video card; the owner of this object routes those
 // addresses there, so the bytes here behind that window are never seen.
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "machine/memory_map.h"
 
@@ -15,7 +15,7 @@ class Memory {
 public:
     static constexpr std::uint32_t size = machine::memory_bytes;
 
-    Memory() : bytes_(size, 0) {}
+    Memory() = default;
     Memory(const Memory&) = delete;
     Memory& operator=(const Memory&) = delete;
 
@@ -38,7 +38,9 @@ public:
     void write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    // Held in the object, not behind a pointer: the owner keeps it on the heap, and each
+    // read is then one load.
+    std::array<std::uint8_t, size> bytes_{};
 };
 
 }  // namespace pelomar::pc
