@@ -39,6 +39,15 @@ struct Live {
     live.idle = s.idle;
 }
 
+// The state and its base, for a kernel that leaves idle as it is.
+[[gnu::always_inline]] inline void store_sounding(State& s, const Live& live) {
+    s.z.re[0] = live.re0;
+    s.z.re[1] = live.re1;
+    s.z.im[0] = live.im0;
+    s.z.im[1] = live.im1;
+    s.base = live.base;
+}
+
 [[gnu::always_inline]] inline void store(State& s, const Live& live) {
     s.z.re[0] = live.re0;
     s.z.re[1] = live.re1;
@@ -197,9 +206,15 @@ template <StepKernel general>
     Live live;
     load(live, s);
     // The samples from base + from on are still to be added (from is 0 after the first
-    // change), and the samples from sounded on hold nothing of the bank's.
+    // change). Samples from the later of `sounded` and base on hold nothing of the bank's.
     std::uint64_t from = s.done - live.base;
     std::uint64_t sounded = s.sounded;
+    // The state as the usual path leaves it: it never changes whether the bank is idle.
+    const auto put_back = [&] {
+        store_sounding(s, live);
+        s.done = live.base + from;
+        s.sounded = std::max(sounded, live.base);
+    };
     // The emission of the samples up to a change runs over one offset in bytes, j = 32 per
     // sample: j from `at`, the place of sample base + from in `out`, and 4 j from `rows`, the
     // table row of that sample (rows of 128 bytes).
@@ -219,9 +234,7 @@ template <StepKernel general>
         const std::uint64_t n = c->n;
         const std::uint64_t k = n - live.base;
         if (k >= limit) {
-            store(s, live);
-            s.done = live.base + from;
-            s.sounded = sounded;
+            put_back();
             general(t, s, n, c->phase, c->delta, out, origin);
             load(live, s);
             from = s.done - live.base;
@@ -244,11 +257,8 @@ template <StepKernel general>
         add_step(t, live, c->phase, c->delta);
         live.base = n;
         from = 0;
-        sounded = n;
     }
-    store(s, live);
-    s.done = live.base + from;
-    s.sounded = sounded;
+    put_back();
 }
 
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
