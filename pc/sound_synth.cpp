@@ -79,10 +79,8 @@ using Quad = ModeBank::Quad;
             __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
         Quad mixed = __builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
                      __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
-        // Written as the processors' maximum and minimum take them (the same for all but NaN,
-        // which no sum is).
-        mixed = mixed > -32768.0 ? mixed : Quad{} - 32768.0;
-        mixed = mixed < 32767.0 ? mixed : Quad{} + 32767.0;
+        mixed = mixed < -32768.0 ? Quad{} - 32768.0 : mixed;
+        mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
         // 0 to 65,535 once shifted: no bound needed after the conversion.
         const Int4 level = __builtin_convertvector(mixed + 32768.5, Int4) - 32768;
         const Short4 samples = __builtin_convertvector(level, Short4);
