@@ -378,7 +378,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // processor takes them.
     void deliver_interrupts() {
         while (cpu.interruptible() && pic.has_deliverable()) {
-            const std::uint8_t vector = pic.acknowledge(*pic.deliverable());
+            const std::uint8_t vector = pic.acknowledge();
             pic_changed();
             cpu.take_interrupt(vector, owner);
         }

@@ -2,14 +2,6 @@
 
 namespace pelomar::pc {
 
-std::uint8_t Pic::acknowledge(int line) {
-    const auto bit = static_cast<std::uint8_t>(1u << line);
-    requests_ &= static_cast<std::uint8_t>(~bit);
-    in_service_ |= bit;
-    update();
-    return static_cast<std::uint8_t>(vector_base_ + line);
-}
-
 void Pic::write_command(std::uint8_t value) {
     if ((value & 0x10) != 0) {
         // ICW1: start of initialization.

@@ -27,8 +27,17 @@ public:
     std::optional<int> deliverable() const {
         return deliverable_ < 0 ? std::nullopt : std::optional<int>(deliverable_);
     }
-    // The processor takes the interrupt: the request becomes in service; returns the vector.
-    std::uint8_t acknowledge(int line);
+    // The processor takes the deliverable interrupt: its request becomes in service; returns
+    // the vector. Being the highest-priority request, in service it holds back all the
+    // others, so nothing is deliverable after it.
+    std::uint8_t acknowledge() {
+        const int line = deliverable_;
+        const auto bit = static_cast<std::uint8_t>(1u << line);
+        requests_ &= static_cast<std::uint8_t>(~bit);
+        in_service_ |= bit;
+        deliverable_ = -1;
+        return static_cast<std::uint8_t>(vector_base_ + line);
+    }
 
     void write_command(std::uint8_t value);  // port 20h
     // The non-specific end of interrupt (20h ← 20h): the highest-priority line in service

@@ -6,6 +6,7 @@
 
 #include "pc/bios.h"
 #include "pc/pc.h"
+#include "pc/pic.h"
 #include "tests/pc/pc_test_support.h"
 
 namespace pelomar::test {
@@ -192,6 +193,35 @@ TEST_F(Interrupts, ReturnFromInterruptRestoresTheMainFlowsFlag) {
     pc_.set_timer0_divisor(119);
     spin_until(retrace_time(1));
     EXPECT_GT(log_.times.size(), 100u);
+}
+
+// The controller alone: the line taken is the highest-priority request, and while it is in
+// service it holds back every other, whatever else is pending, until its end of interrupt.
+TEST(Pic, TheLineTakenHoldsBackTheOthersUntilItsEnd) {
+    struct Case {
+        std::uint8_t mask;
+        std::vector<int> requests;
+        std::uint8_t vector;  // of the line taken
+        int after_end;        // deliverable after its end of interrupt; -1 for none
+    };
+    const Case cases[] = {
+        {0x00, {0}, 0x08, -1},       // the timer alone
+        {0x00, {1, 0}, 0x08, 1},     // the timer first, the keyboard after it
+        {0x01, {0, 1}, 0x09, -1},    // the timer masked: the keyboard, then the timer waits
+        {0x00, {7, 3, 5}, 0x0B, 5},  // by priority, not by the order of the requests
+    };
+    for (const Case& c : cases) {
+        pc::Pic pic;
+        pic.write_data(c.mask);
+        for (const int line : c.requests) {
+            pic.request(line);
+        }
+        ASSERT_TRUE(pic.has_deliverable());
+        EXPECT_EQ(pic.acknowledge(), c.vector);
+        EXPECT_FALSE(pic.has_deliverable()) << "in service: nothing more until its end";
+        pic.end_of_interrupt();
+        EXPECT_EQ(pic.deliverable().value_or(-1), c.after_end);
+    }
 }
 
 }  // namespace
