@@ -363,7 +363,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         assert(stop_on_entry == (powered_off || pic.has_deliverable()));
         return stop_on_entry;
     }
-    // Every change to the interrupt controller is followed by this.
+    // Keeps stop_on_entry current: follows every change to the interrupt controller.
     void pic_changed() { stop_on_entry = powered_off || pic.has_deliverable(); }
     [[gnu::noinline]] void enter_slowly() {
         if (powered_off) {
@@ -386,8 +386,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     // What out8 does before a write reaches its device: the entry check and the bus cycle.
     // The machine operations below then call the device's handler themselves, since their
-    // ports' owners are fixed (20h the interrupt controller, 42h and 43h the timer): the
-    // same effect as out8, without the decode. A port trace sees every write through out8.
+    // ports' owners are known (20h the interrupt controller, 42h and 43h the timer, a
+    // parallel port's data register as the decode gives it): the same effect as out8,
+    // without the decode. A port trace sees every write through out8.
     [[gnu::always_inline]] void begin_known_port_write() {
         enter();
         bus_cycle();

@@ -20,7 +20,7 @@ Scheduler::Scheduler(Events& events) : events_(events) {
 }
 
 // Called with t at or after the next event. The timer's rises are by far the most frequent
-// events; the others go out of line, so that the loop stays short.
+// events, so the other two are the branches marked unlikely.
 void Scheduler::run_events_to(Time t) {
     do {
         const Time e = next_;

@@ -1,11 +1,10 @@
 #pragma once
 
-// The virtual clock and its events. Time moves only in advance_to (and advance_by, which
-// moves it by a cost): every event between now
-// and the target happens at its own instant, in order. The video's events are kept here,
-// since they follow from the clock alone (the image is complete at line 400, vertical
-// retrace begins at line 412 and ends at line 414); the board says when the next key code
-// arrives and when timer channel 0 next rises.
+// The virtual clock and its events. Time moves only in advance_to (and advance_by, its form
+// for a cost): every event between now and the target happens at its own instant, in
+// order. The video's events are kept here, since they follow from the clock alone (the
+// image is complete at line 400, vertical retrace begins at line 412 and ends at line 414);
+// the board says when the next key code arrives and when timer channel 0 next rises.
 
 #include <algorithm>
 #include <cstdint>
