@@ -203,45 +203,38 @@ template <StepKernel general>
 [[gnu::always_inline]] inline void steps_inline(const Tables& t, State& s, const Change* changes,
                                                 std::size_t count, Partial* out,
                                                 std::uint64_t origin) {
+    if (count == 0) {
+        return;
+    }
     Live live;
     load(live, s);
-    // The samples from base + from on are still to be added (from is 0 after the first
-    // change). Samples from the later of `sounded` and base on hold nothing of the bank's.
-    std::uint64_t from = s.done - live.base;
+    // Samples from the later of `sounded` and base on hold nothing of the bank's.
     std::uint64_t sounded = s.sounded;
-    // The state as the usual path leaves it: it never changes whether the bank is idle.
-    const auto put_back = [&] {
-        store_sounding(s, live);
-        s.done = live.base + from;
-        s.sounded = std::max(sounded, live.base);
-    };
-    // The emission of the samples up to a change runs over one offset in bytes, j = 32 per
-    // sample: j from `at`, the place of sample base + from in `out`, and 4 j from `rows`, the
-    // table row of that sample (rows of 128 bytes).
-    static_assert(sizeof(Partial) == 32 && sizeof(Row) == 4 * sizeof(Partial));
-    char* at = nullptr;
-    const char* rows = nullptr;
+    // The place in `out` of the first sample still to add.
+    char* at = reinterpret_cast<char*>(out + (s.done - origin));
     // A change at n takes the usual path when n − base lies below this: never while idle.
-    std::uint64_t limit = 0;
-    const auto resume = [&] {
-        at = reinterpret_cast<char*>(out + (s.done - origin));
-        rows = reinterpret_cast<const char*>(live.idle ? t.output : &t.output[from]);
-        limit = live.idle ? 0 : ModeBank::run;
-    };
-    resume();
-    const Change* const end = changes + count;
-    for (const Change* c = changes; c != end; ++c) {
-        const std::uint64_t n = c->n;
+    std::uint64_t limit = live.idle ? 0 : ModeBank::run;
+    // One change, `from` samples past the base having been added already (which only the
+    // first change of a batch can find: each change leaves its own sample as the base, with
+    // none past it added). The emission of the samples up to it runs over one offset in
+    // bytes, j = 32 per sample: j from `at`, and 4 j from the table row of its first sample
+    // (rows of 128 bytes).
+    static_assert(sizeof(Partial) == 32 && sizeof(Row) == 4 * sizeof(Partial));
+    const auto take = [&](const Change& c, std::uint64_t from) __attribute__((always_inline)) {
+        const std::uint64_t n = c.n;
         const std::uint64_t k = n - live.base;
         if (k >= limit) {
-            put_back();
-            general(t, s, n, c->phase, c->delta, out, origin);
+            store_sounding(s, live);
+            s.done = live.base + from;
+            s.sounded = std::max(sounded, live.base);
+            general(t, s, n, c.phase, c.delta, out, origin);
             load(live, s);
-            from = s.done - live.base;
             sounded = s.sounded;
-            resume();
-            continue;
+            at = reinterpret_cast<char*>(out + (s.done - origin));
+            limit = live.idle ? 0 : ModeBank::run;
+            return;
         }
+        const char* const rows = reinterpret_cast<const char*>(t.output + from);
         const std::uint64_t bytes = (k - from) * sizeof(Partial);
         for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
             const Row& row = *reinterpret_cast<const Row*>(rows + 4 * j);
@@ -250,15 +243,21 @@ template <StepKernel general>
                   (row.im[0] * live.im0 + row.im[1] * live.im1);
         }
         at += bytes;
-        rows = reinterpret_cast<const char*>(t.output);
         if (k != 0) {
             advance(t.advance[k], live);
         }
-        add_step(t, live, c->phase, c->delta);
+        add_step(t, live, c.phase, c.delta);
         live.base = n;
-        from = 0;
+    };
+    take(changes[0], s.done - live.base);
+    for (const Change* c = changes + 1; c != changes + count; ++c) {
+        take(*c, 0);
     }
-    put_back();
+    // The state as the usual path leaves it (it never changes whether the bank is idle): the
+    // latest change's sample is its base, and the first sample still to add.
+    store_sounding(s, live);
+    s.done = live.base;
+    s.sounded = std::max(sounded, live.base);
 }
 
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
