@@ -492,9 +492,8 @@ void Pc::set_timer2_count(std::uint16_t count) {
     // change of the speaker is pending before the high byte starts the count.
     PitChannel& timer2 = s.pit.channel(2);
     s.begin_known_port_write();
-    s.speaker.catch_up(s.scheduler.now());
+    s.speaker.timer_stops(s.scheduler.now());
     timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0
-    s.speaker.timer_stopped(s.scheduler.now());
     s.begin_known_port_write();
     timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
     s.begin_known_port_write();

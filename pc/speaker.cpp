@@ -26,6 +26,14 @@ namespace pelomar::pc {
     }
 }
 
+void Speaker::report_changes_through(Time now) {
+    while (pending_time_ <= now) {
+        const std::uint64_t tick = pending_tick_;
+        take_level(pending_time_, tick);
+        find_next_change(tick);
+    }
+}
+
 void Speaker::write_control(std::uint8_t value, Time now, std::uint64_t tick) {
     catch_up(now);
     control_ = value;
@@ -39,8 +47,9 @@ void Speaker::update(Time now, std::uint64_t tick) {
     find_next_change(tick);
 }
 
-// Whether the speaker follows the timer or not, its level is now low, and no change is due.
-void Speaker::timer_stopped(Time now) {
+// Whether the speaker follows the timer or not, its level is then low, and no change is due.
+void Speaker::timer_stops(Time now) {
+    report_changes_through(now);
     if (high_) {
         high_ = false;
         if (sound_ != nullptr) {
@@ -55,11 +64,7 @@ void Speaker::count_started(std::uint64_t tick) {
 }
 
 void Speaker::report_changes_to(Time now) {
-    while (pending_time_ <= now) {
-        const std::uint64_t tick = pending_tick_;
-        take_level(pending_time_, tick);
-        find_next_change(tick);
-    }
+    report_changes_through(now);
 }
 
 }  // namespace pelomar::pc

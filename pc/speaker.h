@@ -36,12 +36,13 @@ public:
     // programmed; catch_up(now) must have come before the write to the timer, so that the
     // changes before it follow the channel as it was.
     void update(Time now, std::uint64_t tick);
-    // The usual reload of channel 2, told in its two steps. A mode 0 control word has just
-    // stopped the channel at `now`: its output is low, and stays so until a count starts.
-    // The same as update() in that state (catch_up(now) having come before the word).
-    void timer_stopped(Time now);
+    // The usual reload of channel 2, told in its two steps. A mode 0 control word is about to
+    // stop the channel at `now`: the changes up to now are reported from the channel as it
+    // is, and then the output is low until a count starts. The same as catch_up(now) before
+    // the word and update() after it.
+    void timer_stops(Time now);
     // The high byte of a mode 0 count has just started it at timer input clock `tick`, after
-    // timer_stopped() with nothing in between: the output is still low, and rises when the
+    // timer_stops() with nothing in between: the output is still low, and rises when the
     // count runs out (unless the gate is low). The same as update() in that state.
     void count_started(std::uint64_t tick);
     // Reports the changes of level that channel 2 has made up to and including time `now`.
@@ -54,6 +55,7 @@ public:
 private:
     bool follows_timer() const { return (control_ & 0x02) != 0; }
     void report_changes_to(Time now);
+    [[gnu::always_inline]] inline void report_changes_through(Time now);
     // Takes the level at timer input clock `tick` and reports it if it changed.
     void take_level(Time now, std::uint64_t tick);
     // Finds channel 2's next change after `tick`, while the speaker follows it and someone
