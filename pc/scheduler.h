@@ -67,7 +67,7 @@ public:
 
 private:
     void run_events_to(Time t);
-    void video_event();
+    [[gnu::noinline]] void video_event();  // rare: kept out of the event loop
     // An event's time changes: the earliest of the three needs working out again only when
     // this one was it and moves later.
     void set_time(Time& event, Time t) {
