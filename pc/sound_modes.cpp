@@ -57,6 +57,32 @@ struct Live {
     s.idle = live.idle;
 }
 
+// Where a kernel puts each sample's parts: added to the partial sums that every bank adds to
+// (Shared), or, for a bank that sounds alone, written in their place, with 0 where the bank
+// is at rest (Alone), which saves reading them and clearing them for the next samples.
+struct Shared {
+    using Sample = Partial;
+    [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums += part; }
+    [[gnu::always_inline]] static void clear(Partial*, std::uint64_t) {}
+};
+
+struct Alone {
+    using Sample = Partial;
+    [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums = part; }
+    [[gnu::always_inline]] static void clear(Partial* to, std::uint64_t count) {
+        std::fill(to, to + count, Partial{});
+    }
+};
+
+// The output of state z at the sample of a table row: scale × weight × Re(e^{p k T} z) as
+// (Re e × Re z) + (−Im e × Im z), four lanes' parts.
+template <class Out>
+[[gnu::always_inline]] inline void put_part(typename Out::Sample& to, const Row& row,
+                                            const Quad& re0, const Quad& re1, const Quad& im0,
+                                            const Quad& im1) {
+    Out::put(to, (row.re[0] * re0 + row.re[1] * re1) + (row.im[0] * im0 + row.im[1] * im1));
+}
+
 // z ← a × z, mode by mode.
 [[gnu::always_inline]] inline void advance(const Row& a, Live& z) {
     const Quad re0 = a.re[0] * z.re0 - a.im[0] * z.im0;
@@ -90,40 +116,42 @@ struct Live {
 }
 
 // Adds samples n .. end − 1; returns the sample after the last one added to.
+template <class Out>
 [[gnu::always_inline]] inline std::uint64_t emit_live(const Tables& t, Live& s, std::uint64_t n,
-                                                      std::uint64_t end, Partial* out,
+                                                      std::uint64_t end, typename Out::Sample* out,
                                                       std::uint64_t origin) {
     static_assert(quads == 2);
     if (s.idle) {
+        Out::clear(out + (n - origin), end - n);
         return 0;
     }
     while (n < end) {
         if (n - s.base == ModeBank::run) {
             rebase(t, s);
             if (s.idle) {
+                Out::clear(out + (n - origin), end - n);
                 return n;
             }
         }
         const std::uint64_t stop = std::min<std::uint64_t>(end, s.base + ModeBank::run);
         const Row* row = &t.output[n - s.base];
-        Partial* to = out + (n - origin);
+        typename Out::Sample* to = out + (n - origin);
         for (; n < stop; ++n, ++row, ++to) {
-            // scale × weight × Re(e^{p k T} z) as (Re e × Re z) + (−Im e × Im z).
-            to->sums += (row->re[0] * s.re0 + row->re[1] * s.re1) +
-                        (row->im[0] * s.im0 + row->im[1] * s.im1);
+            put_part<Out>(*to, *row, s.re0, s.re1, s.im0, s.im1);
         }
     }
     return end;
 }
 
+template <class Out>
 [[gnu::always_inline]] inline void emit_inline(const Tables& t, State& s, std::uint64_t end,
-                                               Partial* out, std::uint64_t origin) {
+                                               typename Out::Sample* out, std::uint64_t origin) {
     if (s.done >= end) {
         return;
     }
     Live live;
     load(live, s);
-    s.sounded = std::max(s.sounded, emit_live(t, live, s.done, end, out, origin));
+    s.sounded = std::max(s.sounded, emit_live<Out>(t, live, s.done, end, out, origin));
     store(s, live);
     s.done = end;
 }
@@ -167,13 +195,14 @@ template <class Entry>
     kick(high, low.value, low.slope, 1, d, d_rest, live.re1, live.im1);
 }
 
+template <class Out>
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
-                                               std::uint32_t phase, double delta, Partial* out,
-                                               std::uint64_t origin) {
+                                               std::uint32_t phase, double delta,
+                                               typename Out::Sample* out, std::uint64_t origin) {
     Live live;
     load(live, s);
     if (s.done < n) {
-        s.sounded = std::max(s.sounded, emit_live(t, live, s.done, n, out, origin));
+        s.sounded = std::max(s.sounded, emit_live<Out>(t, live, s.done, n, out, origin));
         s.done = n;
     }
     if (!live.idle) {
@@ -191,18 +220,20 @@ template <class Entry>
     store(s, live);
 }
 
-using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
-                            std::uint64_t);
+template <class Out>
+using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double,
+                            typename Out::Sample*, std::uint64_t);
 using Change = ModeBank::Change;
 
 // Changes in a row, with the state in registers from one to the next. The usual one, with the
 // bank sounding and the change within the run of its state, has no run to move on to and no
 // rest to look for; anything else goes to `general`, kept out of line so that this path
 // needs few registers.
-template <StepKernel general>
+template <class Out, StepKernel<Out> general>
 [[gnu::always_inline]] inline void steps_inline(const Tables& t, State& s, const Change* changes,
-                                                std::size_t count, Partial* out,
+                                                std::size_t count, typename Out::Sample* out,
                                                 std::uint64_t origin) {
+    using Sample = typename Out::Sample;
     if (count == 0) {
         return;
     }
@@ -218,8 +249,9 @@ template <StepKernel general>
     // first change of a batch can find: each change leaves its own sample as the base, with
     // none past it added). The emission of the samples up to it runs over one offset in
     // bytes, j = 32 per sample: j from `at`, and 4 j from the table row of its first sample
-    // (rows of 128 bytes).
-    static_assert(sizeof(Partial) == 32 && sizeof(Row) == 4 * sizeof(Partial));
+    // (rows of 128 bytes); 8 and 16 j for a bank alone.
+    constexpr std::uint64_t row_per_sample = sizeof(Row) / sizeof(Sample);
+    static_assert(sizeof(Row) == row_per_sample * sizeof(Sample));
     const auto take = [&](const Change& c, std::uint64_t from) __attribute__((always_inline)) {
         const std::uint64_t n = c.n;
         const std::uint64_t k = n - live.base;
@@ -235,12 +267,11 @@ template <StepKernel general>
             return;
         }
         const char* const rows = reinterpret_cast<const char*>(t.output + from);
-        const std::uint64_t bytes = (k - from) * sizeof(Partial);
-        for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
-            const Row& row = *reinterpret_cast<const Row*>(rows + 4 * j);
-            Quad& to = reinterpret_cast<Partial*>(at + j)->sums;
-            to += (row.re[0] * live.re0 + row.re[1] * live.re1) +
-                  (row.im[0] * live.im0 + row.im[1] * live.im1);
+        const std::uint64_t bytes = (k - from) * sizeof(Sample);
+        for (std::uint64_t j = 0; j != bytes; j += sizeof(Sample)) {
+            const Row& row = *reinterpret_cast<const Row*>(rows + row_per_sample * j);
+            put_part<Out>(*reinterpret_cast<Sample*>(at + j), row, live.re0, live.re1, live.im0,
+                          live.im1);
         }
         at += bytes;
         if (k != 0) {
@@ -260,39 +291,47 @@ template <StepKernel general>
     s.sounded = std::max(sounded, live.base);
 }
 
+template <class Out>
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
-                                          std::uint32_t phase, double delta, Partial* out,
-                                          std::uint64_t origin) {
-    step_inline(t, s, n, phase, delta, out, origin);
+                                          std::uint32_t phase, double delta,
+                                          typename Out::Sample* out, std::uint64_t origin) {
+    step_inline<Out>(t, s, n, phase, delta, out, origin);
 }
 
-void steps_plain(const Tables& t, State& s, const Change* changes, std::size_t count, Partial* out,
-                 std::uint64_t origin) {
-    steps_inline<step_general_plain>(t, s, changes, count, out, origin);
+template <class Out>
+void steps_plain(const Tables& t, State& s, const Change* changes, std::size_t count,
+                 typename Out::Sample* out, std::uint64_t origin) {
+    steps_inline<Out, step_general_plain<Out>>(t, s, changes, count, out, origin);
 }
 
-void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std::uint64_t origin) {
-    emit_inline(t, s, end, out, origin);
+template <class Out>
+void emit_plain(const Tables& t, State& s, std::uint64_t end, typename Out::Sample* out,
+                std::uint64_t origin) {
+    emit_inline<Out>(t, s, end, out, origin);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same with AVX's four-double registers, where the processor has them.
+template <class Out>
 __attribute__((target("avx"), noinline)) void step_general_avx(const Tables& t, State& s,
                                                                std::uint64_t n, std::uint32_t phase,
-                                                               double delta, Partial* out,
+                                                               double delta,
+                                                               typename Out::Sample* out,
                                                                std::uint64_t origin) {
-    step_inline(t, s, n, phase, delta, out, origin);
+    step_inline<Out>(t, s, n, phase, delta, out, origin);
 }
 
+template <class Out>
 __attribute__((target("avx"))) void steps_avx(const Tables& t, State& s, const Change* changes,
-                                              std::size_t count, Partial* out,
+                                              std::size_t count, typename Out::Sample* out,
                                               std::uint64_t origin) {
-    steps_inline<step_general_avx>(t, s, changes, count, out, origin);
+    steps_inline<Out, step_general_avx<Out>>(t, s, changes, count, out, origin);
 }
 
+template <class Out>
 __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uint64_t end,
-                                             Partial* out, std::uint64_t origin) {
-    emit_inline(t, s, end, out, origin);
+                                             typename Out::Sample* out, std::uint64_t origin) {
+    emit_inline<Out>(t, s, end, out, origin);
 }
 #endif
 
@@ -354,12 +393,16 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
     t.quiet = 1e-6;
     if (kernels == Kernels::fastest && has_avx()) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        step_ = steps_avx;
-        emit_ = emit_avx;
+        step_ = steps_avx<Shared>;
+        emit_ = emit_avx<Shared>;
+        step_alone_ = steps_avx<Alone>;
+        emit_alone_ = emit_avx<Alone>;
 #endif
     } else {
-        step_ = steps_plain;
-        emit_ = emit_plain;
+        step_ = steps_plain<Shared>;
+        emit_ = emit_plain<Shared>;
+        step_alone_ = steps_plain<Alone>;
+        emit_alone_ = emit_plain<Alone>;
     }
 }
 

@@ -72,6 +72,16 @@ public:
         emit_(*tables_, state_, end, out, origin);
     }
 
+    // The same for a bank that sounds alone: each sample's partial sums written to
+    // out[k − origin] rather than added to it (0 where the bank is at rest), so that `out`
+    // needs no clearing before, nor reading.
+    void step_alone(const Change* changes, std::size_t count, Partial* out, std::uint64_t origin) {
+        step_alone_(*tables_, state_, changes, count, out, origin);
+    }
+    void emit_alone(std::uint64_t end, Partial* out, std::uint64_t origin) {
+        emit_alone_(*tables_, state_, end, out, origin);
+    }
+
     // The first sample not yet added.
     std::uint64_t done() const { return state_.done; }
     // Samples from this one on hold nothing that the bank added.
@@ -119,6 +129,8 @@ private:
     State state_;
     Step step_ = nullptr;  // the kernels that this processor runs fastest
     Emit emit_ = nullptr;
+    Step step_alone_ = nullptr;  // and the same for a bank alone
+    Emit emit_alone_ = nullptr;
 };
 
 }  // namespace pelomar::pc

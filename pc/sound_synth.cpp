@@ -55,68 +55,90 @@ constexpr double speaker_swing = 198.0 * SoundSynth::dac_unit;
 using Partial = ModeBank::Partial;
 using Quad = ModeBank::Quad;
 
-// The devices' partial sums as 16-bit samples, out[k] for k < count, each (s0 + s1) +
-// (s2 + s3), leaving the sums 0 for the next samples. Rounded half up by truncating a
-// positive number (std::floor is a library call where the target has no rounding
-// instruction). Four samples at a time in vector registers, each lane computing what the
-// scalar tail computes, so every target gives the same samples.
-[[gnu::always_inline]] inline void round_inline(Partial* sums, std::size_t count,
-                                                std::int16_t* out) {
+// Mixed sums as 16-bit samples, rounded half up by truncating a positive number (std::floor
+// is a library call where the target has no rounding instruction). Four at a time in vector
+// registers, each lane computing what the scalar form computes, so that every target gives
+// the same samples.
+[[gnu::always_inline]] inline void put_samples(Quad mixed, std::int16_t* out) {
     typedef std::int32_t Int4 __attribute__((vector_size(16)));
     typedef std::int16_t Short4 __attribute__((vector_size(8)));
+    mixed = mixed < -32768.0 ? Quad{} - 32768.0 : mixed;
+    mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
+    // 0 to 65,535 once shifted: no bound needed after the conversion.
+    const Int4 level = __builtin_convertvector(mixed + 32768.5, Int4) - 32768;
+    const Short4 samples = __builtin_convertvector(level, Short4);
+    std::memcpy(out, &samples, sizeof samples);
+}
+
+[[gnu::always_inline]] inline std::int16_t sample_of(double mixed) {
+    const double shifted = std::clamp(mixed, -32768.0, 32767.0) + 32768.5;
+    return static_cast<std::int16_t>(std::min(static_cast<std::int32_t>(shifted), 65535) - 32768);
+}
+
+// The devices' partial sums as 16-bit samples, out[k] for k < count, each (s0 + s1) +
+// (s2 + s3); leaving the sums 0 for the next samples where other samples are to be added to
+// them (`clear`).
+template <bool clear>
+[[gnu::always_inline]] inline void round_inline(Partial* sums, std::size_t count,
+                                                std::int16_t* out) {
     std::size_t k = 0;
     for (; k + 4 <= count; k += 4) {
         const Quad a = sums[k].sums, b = sums[k + 1].sums;
         const Quad c = sums[k + 2].sums, d = sums[k + 3].sums;
-        sums[k].sums = Quad{};
-        sums[k + 1].sums = Quad{};
-        sums[k + 2].sums = Quad{};
-        sums[k + 3].sums = Quad{};
+        if (clear) {
+            sums[k].sums = Quad{};
+            sums[k + 1].sums = Quad{};
+            sums[k + 2].sums = Quad{};
+            sums[k + 3].sums = Quad{};
+        }
         // (a0 + a1, b0 + b1, a2 + a3, b2 + b3), and the same for c and d.
         const Quad ab =
             __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
         const Quad cd =
             __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
-        Quad mixed = __builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
-                     __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
-        mixed = mixed < -32768.0 ? Quad{} - 32768.0 : mixed;
-        mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
-        // 0 to 65,535 once shifted: no bound needed after the conversion.
-        const Int4 level = __builtin_convertvector(mixed + 32768.5, Int4) - 32768;
-        const Short4 samples = __builtin_convertvector(level, Short4);
-        std::memcpy(out + k, &samples, sizeof samples);
+        put_samples(__builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
+                        __builtin_shufflevector(ab, cd, 2, 3, 6, 7),
+                    out + k);
     }
     for (; k < count; ++k) {
         const Quad s = sums[k].sums;
-        sums[k].sums = Quad{};
-        const double mixed = (s[0] + s[1]) + (s[2] + s[3]);
-        const double shifted = std::clamp(mixed, -32768.0, 32767.0) + 32768.5;
-        out[k] =
-            static_cast<std::int16_t>(std::min(static_cast<std::int32_t>(shifted), 65535) - 32768);
+        if (clear) {
+            sums[k].sums = Quad{};
+        }
+        out[k] = sample_of((s[0] + s[1]) + (s[2] + s[3]));
     }
 }
 
+template <bool clear>
 void round_plain(Partial* sums, std::size_t count, std::int16_t* out) {
-    round_inline(sums, count, out);
+    round_inline<clear>(sums, count, out);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same with AVX's four-double registers, where the processor has them.
+template <bool clear>
 __attribute__((target("avx"))) void round_avx(Partial* sums, std::size_t count, std::int16_t* out) {
-    round_inline(sums, count, out);
+    round_inline<clear>(sums, count, out);
 }
 #endif
 
+bool has_avx() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
+// Rounds sums that other samples are to be added to later (clear) or not.
+template <bool clear>
 void round_sums(Partial* sums, std::size_t count, std::int16_t* out) {
     using Round = void (*)(Partial*, std::size_t, std::int16_t*);
-    static const Round run = [] {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        if (__builtin_cpu_supports("avx")) {
-            return static_cast<Round>(round_avx);
-        }
+    static const Round run = has_avx() ? round_avx<clear> : round_plain<clear>;
+#else
+    static const Round run = round_plain<clear>;
 #endif
-        return static_cast<Round>(round_plain);
-    }();
     run(sums, count, out);
 }
 
@@ -128,6 +150,7 @@ struct SoundSynth::Impl {
           dac(modes_of(dac_filter(sample_rate)), sample_rate, dac_unit),
           speaker(modes_of(speaker_filter(sample_rate)), sample_rate, speaker_swing),
           sums(capacity),
+          alone(capacity),
           placer(sample_rate) {}
 
     // A device's bank and the changes not yet handed to it: they go in batches, so that the
@@ -137,7 +160,7 @@ struct SoundSynth::Impl {
             : bank(modes, rate, scale) {}
         ModeBank bank;
         int input = 0;  // the latest level
-        std::array<ModeBank::Change, 256> queue;
+        std::array<ModeBank::Change, 1024> queue;
         ModeBank::Change* tail = queue.data();  // after the latest change queued
         // The earliest sample that a change may still go to: that of the latest change
         // queued, or the first one that the bank has not added yet, whichever is later.
@@ -153,6 +176,8 @@ struct SoundSynth::Impl {
     std::uint64_t reach = capacity;  // origin + capacity: the latest sample that a change may
                                      // go to before the sums are rounded
     std::vector<Partial> sums;
+    // alone[k] holds the partial sums of sample origin + k of a device that sounds alone.
+    std::vector<Partial> alone;
     std::vector<std::int16_t> pending;
 
     static constexpr std::size_t capacity = 1024;  // samples summed before they are rounded
@@ -176,31 +201,69 @@ struct SoundSynth::Impl {
         }
     }
 
+    // The device that alone sounds in the samples from origin to `stop`, if one does: the
+    // other has nothing queued, is at rest and has added nothing from origin on, and its
+    // own changes and the samples it has added all lie before `stop`.
+    Device* alone_until(std::uint64_t stop) {
+        const auto quiet = [&](const Device& d) {
+            return d.tail == d.queue.data() && d.bank.idle() && d.bank.sounded() <= origin;
+        };
+        const auto fits = [&](const Device& d) {
+            return !quiet(d) && d.bank.done() <= stop &&
+                   (d.tail == d.queue.data() || d.tail[-1].n <= stop);
+        };
+        if (quiet(speaker) && fits(dac)) {
+            return &dac;
+        }
+        if (quiet(dac) && fits(speaker)) {
+            return &speaker;
+        }
+        return nullptr;
+    }
+
     void finish_until(std::uint64_t end) {
-        hand_over(dac);
-        hand_over(speaker);
         while (origin < end) {
-            const std::uint64_t stop = std::min<std::uint64_t>(end, origin + capacity);
-            dac.bank.emit(stop, sums.data(), origin);
-            speaker.bank.emit(stop, sums.data(), origin);
-            dac.floor = std::max(dac.floor, stop);
-            speaker.floor = std::max(speaker.floor, stop);
+            const std::uint64_t stop = std::min<std::uint64_t>(end, reach);
             const auto count = static_cast<std::size_t>(stop - origin);
             const std::size_t at = pending.size();
             pending.resize(at + count);  // 0 where no device sounds
-            const std::uint64_t heard =
-                std::min(stop, std::max({origin, dac.bank.sounded(), speaker.bank.sounded()}));
-            round_sums(sums.data(), static_cast<std::size_t>(heard - origin), pending.data() + at);
-            // A device may have added samples past `stop` (when told of a time later than
-            // the one being emitted): they move to the front.
-            const std::uint64_t added = std::max(dac.bank.done(), speaker.bank.done());
-            if (added > stop) {
-                const auto ahead = static_cast<std::size_t>(added - stop);
-                std::copy(sums.begin() + static_cast<std::ptrdiff_t>(count),
-                          sums.begin() + static_cast<std::ptrdiff_t>(count + ahead), sums.begin());
-                std::fill(sums.begin() + static_cast<std::ptrdiff_t>(std::max(ahead, count)),
-                          sums.begin() + static_cast<std::ptrdiff_t>(count + ahead), Partial{});
+            if (Device* const d = alone_until(stop)) {
+                // What it added while the other could still sound, then the rest as its own
+                // sums, which need no adding up.
+                const std::uint64_t first = d->bank.done();
+                const auto shared = static_cast<std::size_t>(first - origin);
+                round_sums<true>(sums.data(), shared, pending.data() + at);
+                d->bank.step_alone(d->queue.data(),
+                                   static_cast<std::size_t>(d->tail - d->queue.data()),
+                                   alone.data(), origin);
+                d->tail = d->queue.data();
+                d->bank.emit_alone(stop, alone.data(), origin);
+                (d == &dac ? speaker : dac).bank.emit(stop, sums.data(), origin);
+                round_sums<false>(alone.data() + shared, count - shared,
+                                  pending.data() + at + shared);
+            } else {
+                hand_over(dac);
+                hand_over(speaker);
+                dac.bank.emit(stop, sums.data(), origin);
+                speaker.bank.emit(stop, sums.data(), origin);
+                const std::uint64_t heard =
+                    std::min(stop, std::max({origin, dac.bank.sounded(), speaker.bank.sounded()}));
+                round_sums<true>(sums.data(), static_cast<std::size_t>(heard - origin),
+                                 pending.data() + at);
+                // A device may have added samples past `stop` (when told of a time later than
+                // the one being emitted): they move to the front.
+                const std::uint64_t added = std::max(dac.bank.done(), speaker.bank.done());
+                if (added > stop) {
+                    const auto ahead = static_cast<std::size_t>(added - stop);
+                    std::copy(sums.begin() + static_cast<std::ptrdiff_t>(count),
+                              sums.begin() + static_cast<std::ptrdiff_t>(count + ahead),
+                              sums.begin());
+                    std::fill(sums.begin() + static_cast<std::ptrdiff_t>(std::max(ahead, count)),
+                              sums.begin() + static_cast<std::ptrdiff_t>(count + ahead), Partial{});
+                }
             }
+            dac.floor = std::max(dac.floor, stop);
+            speaker.floor = std::max(speaker.floor, stop);
             origin = stop;
             reach = origin + capacity;
         }

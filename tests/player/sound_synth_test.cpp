@@ -272,6 +272,64 @@ TEST(SoundSynth, SameEventsSameSamples) {
     EXPECT_EQ(once, run(5000));
 }
 
+// A device that sounds alone writes its samples in a way of its own; beside another device,
+// which here sounds nothing at all (each of its steps taken back at the same instant leaves
+// its filter at exactly 0, but running), it adds them to the other's: the samples are the
+// same. Each device now and then stays still long enough to come to rest, and starts again
+// while the other runs or rests.
+TEST(SoundSynth, ADeviceSoundsTheSameAloneAsBesideAnother) {
+    constexpr std::uint64_t interrupts = 10'000;  // 1 s
+    const auto sounds = [](std::uint64_t n) {
+        return n < 1'500 || (n >= 6'500 && n < 7'500) || n >= 9'000;
+    };
+    enum class Other { still, always, at_times };
+    const auto runs = [](Other other, std::uint64_t n) {
+        return other == Other::always || (other == Other::at_times &&
+                                          ((n >= 1'000 && n < 3'000) || (n >= 7'000 && n < 8'500)));
+    };
+    const auto run = [&](bool speaker_sounds, Other other, std::uint64_t flush_every) {
+        SoundSynth synth(rate);
+        Collect out;
+        for (std::uint64_t n = 0; n < interrupts; ++n) {
+            const std::uint64_t tick = start + n * dac_period;
+            const Time t = timer_ticks_to_time(tick);
+            if (sounds(n) && speaker_sounds) {
+                synth.speaker_level(t, false);
+                synth.speaker_level(timer_ticks_to_time(tick + 1 + n % 97), true);
+            } else if (sounds(n)) {
+                synth.dac_level(t, 0, static_cast<std::uint8_t>(n * 37));
+            }
+            if (runs(other, n) && n % 3 == 0) {
+                const Time blip = timer_ticks_to_time(tick + 50);
+                if (speaker_sounds) {
+                    synth.dac_level(blip, 1, 0x90);
+                    synth.dac_level(blip, 1, 0x80);
+                } else {
+                    synth.speaker_level(blip, true);
+                    synth.speaker_level(blip, false);
+                }
+            }
+            if (n % flush_every == 0) {
+                synth.advance_to(t, out);
+            }
+        }
+        synth.advance_to(timer_ticks_to_time(start + interrupts * dac_period), out);
+        return out.samples;
+    };
+    for (const bool speaker : {false, true}) {
+        for (const std::uint64_t flush_every : {1, 7, 2'000}) {
+            const auto alone = run(speaker, Other::still, flush_every);
+            EXPECT_EQ(alone, run(speaker, Other::always, flush_every))
+                << (speaker ? "speaker" : "DAC") << ", flushed every " << flush_every;
+            EXPECT_EQ(alone, run(speaker, Other::at_times, flush_every))
+                << (speaker ? "speaker" : "DAC") << ", flushed every " << flush_every;
+            EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](std::int16_t v) { return v; }),
+                      10'000)
+                << "heard";
+        }
+    }
+}
+
 // A device left quiet comes to rest and is no longer run; a pulse after a second of quiet
 // must sound exactly as the same pulse did a second earlier (a second is a whole number of
 // samples, so both pulses fall on the same sub-sample phase).
@@ -424,6 +482,48 @@ TEST(SoundSynth, EveryProcessorGivesTheSameSamples) {
     const auto sounding = std::count_if(
         a.begin(), a.end(), [](const ModeBank::Partial& p) { return p.sums[0] != 0.0; });
     EXPECT_GT(sounding, 10'000) << "the banks sound";
+}
+
+// A bank that sounds alone writes the very parts that it would add to sums of 0, and 0 where
+// it is at rest, whatever the buffer held (here 10^30 everywhere).
+TEST(SoundSynth, ABankAloneWritesWhatItWouldAdd) {
+    const std::vector<Mode> modes = modes_of(butterworth(Pass::High, 3, 120.0)
+                                                 .then(butterworth(Pass::Low, 3, 4'300.0))
+                                                 .then(inverse_chebyshev(8, 11'500.0, 80.0)));
+    for (const auto kernels : {ModeBank::Kernels::fastest, ModeBank::Kernels::baseline}) {
+        ModeBank shared(modes, rate, 1000.0, kernels);
+        ModeBank alone(modes, rate, 1000.0, kernels);
+        constexpr std::size_t samples = 60'000;
+        std::vector<ModeBank::Partial> added(samples);
+        std::vector<ModeBank::Partial> written(samples, ModeBank::Partial{ModeBank::Quad{} + 1e30});
+        std::uint64_t n = 0;
+        for (std::uint32_t k = 0; n + 12'000 < samples; ++k) {
+            // Batches of steps of many sizes and phases, with a tenth of a second of quiet
+            // now and then, in which the banks come to rest.
+            std::vector<ModeBank::Change> batch;
+            for (int i = 0; i < 7; ++i, ++k) {
+                n += k % 50 == 49 ? 5'000 : k % 5;
+                batch.push_back({n, k * 2'654'435'761u, static_cast<double>(int(k % 17) - 8)});
+            }
+            shared.step(batch.data(), batch.size(), added.data(), 0);
+            alone.step_alone(batch.data(), batch.size(), written.data(), 0);
+            if (k % 3 == 0) {
+                n += 3'000;
+                shared.emit(n, added.data(), 0);
+                alone.emit_alone(n, written.data(), 0);
+            }
+        }
+        shared.emit(samples, added.data(), 0);
+        alone.emit_alone(samples, written.data(), 0);
+        for (std::size_t i = 0; i < samples; ++i) {
+            for (int lane = 0; lane < 4; ++lane) {
+                // 0 + part is part, but for the sign of a zero.
+                ASSERT_EQ(added[i].sums[lane], written[i].sums[lane])
+                    << "sample " << i << ", lane " << lane;
+            }
+        }
+        EXPECT_TRUE(alone.idle()) << "the banks come to rest";
+    }
 }
 
 TEST(SoundSynth, RejectsUnusableRates) {
