@@ -28,7 +28,9 @@ public:
     // R = ⌈rate × 2^100 / 10^12⌉ (an excess under 1) and C = 2^68 − 10^12,
     // (rest × R + C) / 2^68 = x + y with y in [1 − 10^12 / 2^68, 1 − (10^12 − rest) / 2^68),
     // inside that range as 10^12 × 5^12 < 2^68 and rest < 10^12. The product stays under
-    // 2^119. The whole sample ⌈τ_q / 2^32⌉ is ⌈τ⌉.
+    // 2^119. The whole sample ⌈τ_q / 2^32⌉ is ⌈τ⌉; with (2^32 − 1) 2^68 added to C, it is
+    // the sum's top bits (over 2^100), and the phase 2^32 ⌈τ_q / 2^32⌉ − τ_q the complement
+    // of the 32 bits of the sum over 2^68.
     SamplePlace place_of(Time t) {
         if (t - second_start_ >= picoseconds_per_second) {
             // Times rarely leave the second of the one before: a division only then.
@@ -38,15 +40,15 @@ public:
         }
         const std::uint64_t rest = t - second_start_;
         const Product low = static_cast<Product>(rest) * reciprocal_low_ + offset;
+        // τ_q + 2^32 − 1 < 2^52 in 1/2^32 sample, over 2^4.
         const std::uint64_t high = static_cast<std::uint64_t>(low >> 64) + rest * reciprocal_high_;
-        const std::uint64_t tau = high >> 4;  // τ_q < 2^51
-        const std::uint64_t sample = (tau + 0xFFFF'FFFF) >> 32;
-        return {second_first_sample_ + sample, static_cast<std::uint32_t>(0 - tau)};
+        return {second_first_sample_ + (high >> 36), ~static_cast<std::uint32_t>(high >> 4)};
     }
 
 private:
     __extension__ typedef unsigned __int128 Product;
-    static constexpr Product offset = (Product{1} << 68) - picoseconds_per_second;
+    // C + (2^32 − 1) 2^68, which rounds τ_q up to its whole sample.
+    static constexpr Product offset = (Product{1} << 100) - picoseconds_per_second;
 
     std::uint64_t rate_;
     std::uint64_t reciprocal_low_;   // R mod 2^64
