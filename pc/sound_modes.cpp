@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "pc/sound_math.h"
+#include "pc/sound_vectors.h"
 
 namespace pelomar::pc {
 
@@ -49,11 +50,7 @@ struct Live {
 }
 
 [[gnu::always_inline]] inline void store(State& s, const Live& live) {
-    s.z.re[0] = live.re0;
-    s.z.re[1] = live.re1;
-    s.z.im[0] = live.im0;
-    s.z.im[1] = live.im1;
-    s.base = live.base;
+    store_sounding(s, live);
     s.idle = live.idle;
 }
 
@@ -334,14 +331,6 @@ __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uin
     emit_inline<Out>(t, s, end, out, origin);
 }
 #endif
-
-bool has_avx() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx");
-#else
-    return false;
-#endif
-}
 
 void put(Row& row, int lane, Complex value) {
     row.re[lane / 4][lane % 4] = value.real();

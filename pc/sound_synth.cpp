@@ -9,6 +9,7 @@
 #include "pc/sound_analog.h"
 #include "pc/sound_modes.h"
 #include "pc/sound_place.h"
+#include "pc/sound_vectors.h"
 
 // Each device is a bank of modes (see ModeBank): the analogue filter of the device, sampled
 // exactly. Each adds its samples into one buffer of the output, which is rounded to 16 bits
@@ -121,14 +122,6 @@ __attribute__((target("avx"))) void round_avx(Partial* sums, std::size_t count, 
     round_inline<clear>(sums, count, out);
 }
 #endif
-
-bool has_avx() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx");
-#else
-    return false;
-#endif
-}
 
 // Rounds sums that other samples are to be added to later (clear) or not.
 template <bool clear>
