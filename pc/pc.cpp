@@ -498,8 +498,8 @@ void Pc::set_timer2_count(std::uint16_t count) {
     timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
     s.begin_known_port_write();
     const std::uint64_t tick = s.scheduler.ticks();
-    timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick);
-    s.speaker.count_started(tick);
+    s.speaker.count_started(
+        timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick));
 }
 
 // The DAC player's write at every interrupt. Without a trace, a port that the decode gives to

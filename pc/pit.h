@@ -29,11 +29,14 @@ public:
     // The usual reload of a mode 0 count, a byte at a time at each byte's own tick, right
     // after its control word (access 3, mode 0) and nothing else: that word leaves the channel
     // stopped, waiting for the low byte, so neither byte needs write()'s decode of the access
-    // and of which byte comes. Each has the effect that write() has on it in that state.
+    // and of which byte comes. Each has the effect that write() has on it in that state. The
+    // high byte gives the tick at which the count runs out and the output rises, if the gate
+    // stays high until then (the only change of a mode 0 count).
     void write_mode0_low_byte(std::uint8_t low) { take_low_byte(low); }
-    void write_mode0_high_byte(std::uint8_t high, std::uint64_t now) {
+    std::uint64_t write_mode0_high_byte(std::uint8_t high, std::uint64_t now) {
         take_high_byte(high);
         start_mode0_count(now);
+        return origin_ + remaining_;
     }
     std::uint8_t read(std::uint64_t now);
     void set_gate(bool high, std::uint64_t now);

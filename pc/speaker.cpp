@@ -18,6 +18,7 @@ namespace pelomar::pc {
 
 [[gnu::always_inline]] inline void Speaker::find_next_change(std::uint64_t tick) {
     pending_time_ = never;
+    count_end_pending_ = false;
     if (sound_ != nullptr && follows_timer()) {
         if (const std::optional<std::uint64_t> change = pit_.channel(2).next_change(tick)) {
             pending_tick_ = *change;
@@ -49,6 +50,16 @@ void Speaker::update(Time now, std::uint64_t tick) {
 
 // Whether the speaker follows the timer or not, its level is then low, and no change is due.
 void Speaker::timer_stops(Time now) {
+    if (count_end_pending_) {
+        // The count started by the reload before: low until its end, high from then on.
+        if (pending_time_ <= now) {
+            sound_->speaker_level(pending_time_, true);
+            sound_->speaker_level(now, false);
+        }
+        count_end_pending_ = false;
+        pending_time_ = never;
+        return;
+    }
     report_changes_through(now);
     if (high_) {
         high_ = false;
@@ -59,8 +70,14 @@ void Speaker::timer_stops(Time now) {
     pending_time_ = never;
 }
 
-void Speaker::count_started(std::uint64_t tick) {
-    find_next_change(tick);
+// The one change of the count, when someone listens and the speaker follows the channel with
+// its gate high; none otherwise (timer_stops() left none pending).
+void Speaker::count_started(std::uint64_t end) {
+    if (sound_ != nullptr && follows_timer() && pit_.channel(2).gate()) {
+        pending_tick_ = end;
+        pending_time_ = timer_ticks_to_time(end);
+        count_end_pending_ = true;
+    }
 }
 
 void Speaker::report_changes_to(Time now) {

@@ -41,10 +41,11 @@ public:
     // is, and then the output is low until a count starts. The same as catch_up(now) before
     // the word and update() after it.
     void timer_stops(Time now);
-    // The high byte of a mode 0 count has just started it at timer input clock `tick`, after
-    // timer_stops() with nothing in between: the output is still low, and rises when the
-    // count runs out (unless the gate is low). The same as update() in that state.
-    void count_started(std::uint64_t tick);
+    // The high byte of a mode 0 count has just started it, after timer_stops() with nothing
+    // in between; the count runs out at timer input clock `end` (what
+    // PitChannel::write_mode0_high_byte gives). The output is still low, and rises at `end`
+    // unless the gate is low. The same as update() in that state.
+    void count_started(std::uint64_t end);
     // Reports the changes of level that channel 2 has made up to and including time `now`.
     void catch_up(Time now) {
         if (pending_time_ <= now) [[unlikely]] {
@@ -68,6 +69,13 @@ private:
     bool high_ = false;
     std::uint64_t pending_tick_ = 0;  // the next change of level, when pending_time_ is not never
     Time pending_time_ = never;
+    // The player reloads channel 2 at every timer interrupt, so each reload's count end is
+    // told apart: while this holds, the change pending is the rise at the end of the count
+    // started by count_started(), nothing has touched the speaker since (its level is low),
+    // and nothing follows the rise (a mode 0 count rises once). timer_stops() then reports
+    // the rise and the fall without asking the channel; every other way of reporting goes
+    // through find_next_change(), which clears it.
+    bool count_end_pending_ = false;
 };
 
 }  // namespace pelomar::pc

@@ -33,6 +33,7 @@ struct ReloadCase {
     std::vector<std::uint16_t> counts;  // reloaded in turn
     int gap;                            // port accesses (1 µs each) between reloads
     bool from_interrupt;                // the reloads run in the timer interrupt instead
+    bool port61_in_gap = false;         // port 61h written again halfway through each gap
 };
 
 const ReloadCase* running = nullptr;
@@ -85,6 +86,9 @@ Observed run(const ReloadCase& c, bool traced) {
             pc.set_timer2_count(c.counts[i % c.counts.size()]);
             seen.counts.push_back(read_count(pc));
             for (int k = 0; k < c.gap; ++k) {
+                if (c.port61_in_gap && k == c.gap / 2) {
+                    pc.write_speaker_control(c.port61);
+                }
                 pc.in8(0x80);
             }
         }
@@ -117,6 +121,14 @@ const ReloadCase cases[] = {
      20,
      false},
     {"a pending latch is dropped by the control word", 0x03, false, true, {25, 7}, 5, false},
+    {"port 61h written while a count runs or after it ended",
+     0x03,
+     false,
+     false,
+     {3, 40, 9, 300},
+     20,
+     false,
+     true},
     {"at every interrupt, as the player does, until power-off",
      0x03,
      false,
