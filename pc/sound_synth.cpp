@@ -265,7 +265,9 @@ struct SoundSynth::Impl {
     // A level change at time t. Samples are rounded only when the clock is flushed (or when
     // the buffer of sums would overflow), and do not depend on when that happens. A report
     // of a time whose samples are out already is taken as just after the last of them.
-    void change(Device& d, Time t, int level) {
+    void change(Device& d, Time t, int level) { change_inline(d, t, level); }
+    // The same, inlined where it is: twice in the speaker's pulse, made at every interrupt.
+    [[gnu::always_inline]] void change_inline(Device& d, Time t, int level) {
         const int delta = level - d.input;
         if (delta == 0) {
             return;
@@ -304,6 +306,12 @@ void SoundSynth::dac_level(Time t, int lpt, std::uint8_t level) {
 void SoundSynth::speaker_level(Time t, bool high) {
     Impl& s = *impl_;
     s.change(s.speaker, t, high ? 1 : 0);
+}
+
+void SoundSynth::speaker_pulse(Time rise, Time fall) {
+    Impl& s = *impl_;
+    s.change_inline(s.speaker, rise, 1);
+    s.change_inline(s.speaker, fall, 0);
 }
 
 void SoundSynth::advance_to(Time t, SoundSink& sink) {

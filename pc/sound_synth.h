@@ -34,6 +34,10 @@ public:
     void dac_level(Time t, int lpt, std::uint8_t level);
     // The speaker is driven high (true) or low from time t on.
     void speaker_level(Time t, bool high);
+    // The speaker is driven high from `rise` and low from `fall` on (rise ≤ fall): the same
+    // as speaker_level(rise, true) and then speaker_level(fall, false), in one call, since
+    // the speaker's player makes such a pulse at every timer interrupt.
+    void speaker_pulse(Time rise, Time fall);
     // Emits every output sample whose instant lies before t. Times never go backwards.
     void advance_to(Time t, SoundSink& sink);
 

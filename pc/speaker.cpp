@@ -53,8 +53,7 @@ void Speaker::timer_stops(Time now) {
     if (count_end_pending_) {
         // The count started by the reload before: low until its end, high from then on.
         if (pending_time_ <= now) {
-            sound_->speaker_level(pending_time_, true);
-            sound_->speaker_level(now, false);
+            sound_->speaker_pulse(pending_time_, now);
         }
         count_end_pending_ = false;
         pending_time_ = never;
