@@ -62,24 +62,25 @@ public:
     // the video events stand, so that only a time within the display needs its dot.
     std::uint8_t input_status() const;
 
-    void set_key_time(Time t) { set_time(key_time_, t); }
-    void set_timer0_time(Time t) { set_time(timer0_time_, t); }
+    void set_key_time(Time t) {
+        key_time_ = t;
+        update_next();
+    }
+    // The timer's rise moves at every one of its events, the others a few times a frame: the
+    // earliest of the others is kept, so that this is one comparison.
+    void set_timer0_time(Time t) {
+        timer0_time_ = t;
+        next_ = std::min(next_untimed_, t);
+    }
 
 private:
     void run_events_to(Time t);
     [[gnu::noinline]] void video_event();  // rare: kept out of the event loop
-    // An event's time changes: the earliest of the three needs working out again only when
-    // this one was it and moves later.
-    void set_time(Time& event, Time t) {
-        const bool was_next = event == next_;
-        event = t;
-        if (t <= next_) {
-            next_ = t;
-        } else if (was_next) {
-            update_next();
-        }
+    // After a change of the video's or the key code's time.
+    void update_next() {
+        next_untimed_ = std::min(video_time_, key_time_);
+        next_ = std::min(next_untimed_, timer0_time_);
     }
-    void update_next() { next_ = std::min({video_time_, key_time_, timer0_time_}); }
     // The next video event is at `line`: its time, its place in the frame, the next retrace
     // edge and the earliest event follow from it.
     void move_video_to(std::uint64_t line);
@@ -92,6 +93,7 @@ private:
     Time key_time_ = never;
     Time timer0_time_ = never;
     Time next_ = 0;                   // the earliest of the three
+    Time next_untimed_ = 0;           // the earlier of the video's and the key code's
     Time retrace_edge_time_ = never;  // the next start or end of vertical retrace
     Time frame_start_ = 0;  // while the image's end is next: the start of that frame period
     std::uint64_t frame_start_excess_ = 0;  // dots_to_time_excess of that start's dot
