@@ -89,8 +89,4 @@ std::uint8_t Scheduler::input_status() const {
     return dot >= timing::active_dots ? 0x01 : 0x00;  // horizontal blanking
 }
 
-Time Scheduler::next_event_seen_by_a_poll() const {
-    return std::min({timer0_time_, key_time_, retrace_edge_time_});
-}
-
 }  // namespace pelomar::pc

@@ -57,7 +57,7 @@ public:
     Time next_event() const { return next_; }
     // The next event that a program polling the input status register can see: a rise of
     // timer channel 0, a key code, or a retrace beginning or ending.
-    Time next_event_seen_by_a_poll() const;
+    Time next_event_seen_by_a_poll() const { return std::min(timer0_time_, seen_untimed_); }
     // Input status 1 (port 3DAh) now: vga_timing::input_status(now()), worked out from where
     // the video events stand, so that only a time within the display needs its dot.
     std::uint8_t input_status() const;
@@ -79,6 +79,7 @@ private:
     // After a change of the video's or the key code's time.
     void update_next() {
         next_untimed_ = std::min(video_time_, key_time_);
+        seen_untimed_ = std::min(key_time_, retrace_edge_time_);
         next_ = std::min(next_untimed_, timer0_time_);
     }
     // The next video event is at `line`: its time, its place in the frame, the next retrace
@@ -95,6 +96,7 @@ private:
     Time next_ = 0;                   // the earliest of the three
     Time next_untimed_ = 0;           // the earlier of the video's and the key code's
     Time retrace_edge_time_ = never;  // the next start or end of vertical retrace
+    Time seen_untimed_ = never;       // the earlier of the key code's time and that edge
     Time frame_start_ = 0;  // while the image's end is next: the start of that frame period
     std::uint64_t frame_start_excess_ = 0;  // dots_to_time_excess of that start's dot
 };
