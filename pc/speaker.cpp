@@ -59,6 +59,13 @@ void Speaker::timer_stops(Time now) {
         pending_time_ = never;
         return;
     }
+    if (pending_time_ <= now || high_) {
+        report_and_go_low(now);
+    }
+    pending_time_ = never;
+}
+
+void Speaker::report_and_go_low(Time now) {
     report_changes_through(now);
     if (high_) {
         high_ = false;
@@ -66,7 +73,6 @@ void Speaker::timer_stops(Time now) {
             sound_->speaker_level(now, false);
         }
     }
-    pending_time_ = never;
 }
 
 // The one change of the count, when someone listens and the speaker follows the channel with

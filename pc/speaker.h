@@ -56,6 +56,9 @@ public:
 private:
     bool follows_timer() const { return (control_ & 0x02) != 0; }
     void report_changes_to(Time now);
+    // timer_stops() when a change is due or the level is high: kept out of line, so that the
+    // reload's usual path stays short.
+    [[gnu::noinline]] void report_and_go_low(Time now);
     [[gnu::always_inline]] inline void report_changes_through(Time now);
     // Takes the level at timer input clock `tick` and reports it if it changed.
     void take_level(Time now, std::uint64_t tick);
