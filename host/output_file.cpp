@@ -33,6 +33,11 @@ std::string OutputFile::create(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path, ec)) {
         return "cannot write " + path.string() + ": " + std::strerror(EISDIR);
     }
+    in_place_ = false;
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return open_in_place(path);
+    }
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     const std::string extension = path.extension().string();
     std::string name = (folder / ("." + path.stem().string() + "-XXXXXX" + extension)).string();
@@ -49,7 +54,26 @@ std::string OutputFile::create(const std::filesystem::path& path) {
         return "cannot write " + path.string() + ": " + std::strerror(error);
     }
     temporary_ = name;
+    buffer_writes();
     return {};
+}
+
+std::string OutputFile::open_in_place(const std::filesystem::path& path) {
+    stream_ = std::fopen(path.c_str(), "wb");
+    if (stream_ == nullptr) {
+        return "cannot write " + path.string() + ": " + std::strerror(errno);
+    }
+    temporary_ = path;
+    in_place_ = true;
+    buffer_writes();
+    return {};
+}
+
+// Sound and traces arrive in blocks of a frame or less: a larger buffer than stdio's own
+// saves most of the system calls. (The C library takes the size only with a buffer given.)
+void OutputFile::buffer_writes() {
+    buffer_.resize(std::size_t{1} << 16);
+    std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
 void OutputFile::note_failure() {
@@ -72,11 +96,13 @@ std::string OutputFile::commit() {
         }
         stream_ = nullptr;
     }
-    if (failure_.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (failure_.empty() && !in_place_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         note_failure();
     }
     if (!failure_.empty()) {
-        unlink(temporary_.c_str());
+        if (!in_place_) {
+            unlink(temporary_.c_str());
+        }
         temporary_.clear();
         return "cannot write " + path_.string() + ": " + failure_;
     }
@@ -97,7 +123,9 @@ void OutputFile::discard() {
         stream_ = nullptr;
     }
     if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
+        if (!in_place_) {
+            unlink(temporary_.c_str());
+        }
         temporary_.clear();
     }
 }

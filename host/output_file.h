@@ -4,10 +4,14 @@
 // name in the same folder (so that the final rename stays on one file system and cannot be
 // seen half done) and renamed over the path by commit(); a failed or abandoned file is
 // removed, leaving whatever was at the path before untouched.
+//
+// A path that names something other than a regular file (a device such as /dev/null, a named
+// pipe) is written in place: a rename would put a file where the device was.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pelomar::host {
 
@@ -24,6 +28,8 @@ public:
     std::string create(const std::filesystem::path& path);
     std::FILE* stream() const { return stream_; }
     const std::filesystem::path& path() const { return path_; }
+    // Where the bytes go until commit(): the temporary file, or the path itself when it is
+    // written in place.
     const std::filesystem::path& temporary_path() const { return temporary_; }
     bool is_open() const { return !temporary_.empty(); }
     // Closes this process's handle but keeps the file, for another program to write it.
@@ -40,10 +46,15 @@ public:
     void discard();
 
 private:
+    std::string open_in_place(const std::filesystem::path& path);
+    void buffer_writes();
+
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::FILE* stream_ = nullptr;
-    std::string failure_;  // the system's reason for the first failure
+    std::string failure_;       // the system's reason for the first failure
+    bool in_place_ = false;     // the path is not a regular file: no temporary, no rename
+    std::vector<char> buffer_;  // the stream's buffer, for as long as it is open
 };
 
 }  // namespace pelomar::host

@@ -143,9 +143,10 @@ std::string VideoWriter::ffmpeg_says() const {
         text.erase(0, text.find("] ") + 2);
     }
     const std::string temporary = file_.temporary_path().string();
+    const std::string asked = file_.path().string();
     for (std::size_t at = text.find(temporary); at != std::string::npos;
-         at = text.find(temporary, at)) {
-        text.replace(at, temporary.size(), file_.path().string());
+         at = text.find(temporary, at + asked.size())) {
+        text.replace(at, temporary.size(), asked);
     }
     return text.empty() ? "it stopped without saying why" : text;
 }

@@ -268,6 +268,25 @@ TEST_F(Recording, AFailedWriteLeavesNothingAtThePath) {
     }
 }
 
+// A device at the path is written where it is, not replaced by a file: the sound, trace and
+// screenshots go into /dev/null, which stays the device. ffmpeg cannot tell a video format from
+// that name, and says so in one line.
+TEST_F(Recording, ADeviceAtThePathIsWrittenInPlace) {
+    const Result r = test::run_pelomar(data() +
+                                           " --keys 1 --stop-after 100 --wav /dev/null "
+                                           "--trace-io /dev/null --screenshot 50:/dev/null",
+                                       out_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const Result video =
+        test::run_pelomar(data() + " --keys 1 --stop-after 100 --video /dev/null", out_);
+    EXPECT_EQ(video.status, 3);
+    EXPECT_EQ(std::count(video.err.begin(), video.err.end(), '\n'), 1) << video.err;
+    EXPECT_EQ(video.err.rfind("pelomar: cannot write /dev/null: ", 0), 0) << video.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 // A format that ffmpeg refuses ends the run at once, not after it: the trace of the same run
 // stops within its first frames. Without ffmpeg, the run does not start.
 TEST_F(Recording, ARefusedFormatFailsBeforeTheRun) {

@@ -1,7 +1,10 @@
 // Output files appear at their path only when complete; a failed one leaves the path as it
 // was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -51,6 +54,27 @@ TEST(OutputFile, AFailureLeavesThePathAsItWas) {
         host::OutputFile abandoned;  // never committed: removed with the object
         ASSERT_EQ(abandoned.create(dir.path() / "gone.txt"), "");
     }
+    EXPECT_EQ(entries(dir.path()), 1);
+}
+
+// A device or a pipe at the path (say /dev/null) is written where it is: a rename would put a
+// regular file in its place.
+TEST(OutputFile, WhatIsNotARegularFileIsWrittenInPlace) {
+    test::TempDir dir;
+    const std::filesystem::path path = dir.path() / "pipe.wav";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // so that opening to write
+    ASSERT_GE(reader, 0);                                          // does not wait
+    host::OutputFile file;
+    ASSERT_EQ(file.create(path), "");
+    EXPECT_EQ(file.temporary_path(), path);
+    std::fputs("complete", file.stream());
+    EXPECT_EQ(file.commit(), "");
+    char bytes[16] = {};
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 8);
+    EXPECT_EQ(std::string(bytes, 8), "complete");
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
     EXPECT_EQ(entries(dir.path()), 1);
 }
 
