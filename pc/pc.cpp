@@ -208,7 +208,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // A control word raises channel 0's output at once in modes 2 and 3; a rise from low is
     // an edge like any other and requests the timer interrupt. Only the channel written is
     // worked out again: channel 0 for the interrupt, channel 2 for the speaker.
-    [[gnu::always_inline]] void timer_write(std::uint16_t port, std::uint8_t value) {
+    void timer_write(std::uint16_t port, std::uint8_t value) {
         const std::uint64_t tick = scheduler.ticks();
         const int channel = port == 0x43 ? value >> 6 : (port - 0x40) % 3;
         if (channel == 3) {
@@ -303,7 +303,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         const bool repeated = status == last_input_status;
         last_input_status = status;
         // An interrupt that this read's own cost made due is taken at the next call first.
-        const bool interrupt_due = cpu.interruptible() && pic.deliverable();
+        const bool interrupt_due = cpu.interruptible() && pic.has_deliverable();
         if (repeated && !interrupt_due) {
             scheduler.advance_to(scheduler.next_event_seen_by_a_poll());
         }
@@ -384,12 +384,12 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         }
     }
 
-    // What out8 does before a write reaches its device: the entry check and the bus cycle.
-    // The machine operations below then call the device's handler themselves, since their
-    // ports' owners are known (20h the interrupt controller, 42h and 43h the timer, a
-    // parallel port's data register as the decode gives it): the same effect as out8,
-    // without the decode. A port trace sees every write through out8.
-    [[gnu::always_inline]] void begin_known_port_write() {
+    // What out8 and in8 do before an access reaches its device: the entry check and the bus
+    // cycle. The machine operations below then call the device's handler themselves, since
+    // their ports' owners are known (20h the interrupt controller, 42h and 43h the timer, a
+    // parallel port's data register as the decode gives it, 3DAh the input status): the same
+    // effect as out8 or in8, without the decode. A port trace sees every write through out8.
+    [[gnu::always_inline]] void begin_known_port_access() {
         enter();
         bus_cycle();
     }
@@ -491,12 +491,12 @@ void Pc::set_timer2_count(std::uint16_t count) {
     // the channel in a state known here: the low byte only waits for the high one, and no
     // change of the speaker is pending before the high byte starts the count.
     PitChannel& timer2 = s.pit.channel(2);
-    s.begin_known_port_write();
+    s.begin_known_port_access();
     s.speaker.timer_stops(s.scheduler.now());
     timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0
-    s.begin_known_port_write();
+    s.begin_known_port_access();
     timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
-    s.begin_known_port_write();
+    s.begin_known_port_access();
     const std::uint64_t tick = s.scheduler.ticks();
     s.speaker.count_started(
         timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick));
@@ -511,7 +511,7 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
         Machine::write_lpt_data(port, value);
         return;
     }
-    s.begin_known_port_write();
+    s.begin_known_port_access();
     s.lpt_data_write(lpt, value);
 }
 
@@ -521,7 +521,7 @@ void Pc::end_of_interrupt() {
         Machine::end_of_interrupt();
         return;
     }
-    s.begin_known_port_write();
+    s.begin_known_port_access();
     s.pic.end_of_interrupt();  // 20h ← 20h
     s.pic_changed();
 }
@@ -530,8 +530,7 @@ void Pc::end_of_interrupt() {
 void Pc::wait_for_frame() {
     Impl& s = *impl_;
     const auto poll = [&s] {
-        s.enter();
-        s.bus_cycle();
+        s.begin_known_port_access();
         return s.read_input_status();
     };
     while ((poll() & 0x08) != 0) {

@@ -58,13 +58,11 @@ struct Live {
 // (Shared), or, for a bank that sounds alone, written in their place, with 0 where the bank
 // is at rest (Alone), which saves reading them and clearing them for the next samples.
 struct Shared {
-    using Sample = Partial;
     [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums += part; }
     [[gnu::always_inline]] static void clear(Partial*, std::uint64_t) {}
 };
 
 struct Alone {
-    using Sample = Partial;
     [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums = part; }
     [[gnu::always_inline]] static void clear(Partial* to, std::uint64_t count) {
         std::fill(to, to + count, Partial{});
@@ -74,9 +72,8 @@ struct Alone {
 // The output of state z at the sample of a table row: scale × weight × Re(e^{p k T} z) as
 // (Re e × Re z) + (−Im e × Im z), four lanes' parts.
 template <class Out>
-[[gnu::always_inline]] inline void put_part(typename Out::Sample& to, const Row& row,
-                                            const Quad& re0, const Quad& re1, const Quad& im0,
-                                            const Quad& im1) {
+[[gnu::always_inline]] inline void put_part(Partial& to, const Row& row, const Quad& re0,
+                                            const Quad& re1, const Quad& im0, const Quad& im1) {
     Out::put(to, (row.re[0] * re0 + row.re[1] * re1) + (row.im[0] * im0 + row.im[1] * im1));
 }
 
@@ -115,7 +112,7 @@ template <class Out>
 // Adds samples n .. end − 1; returns the sample after the last one added to.
 template <class Out>
 [[gnu::always_inline]] inline std::uint64_t emit_live(const Tables& t, Live& s, std::uint64_t n,
-                                                      std::uint64_t end, typename Out::Sample* out,
+                                                      std::uint64_t end, Partial* out,
                                                       std::uint64_t origin) {
     static_assert(quads == 2);
     if (s.idle) {
@@ -132,7 +129,7 @@ template <class Out>
         }
         const std::uint64_t stop = std::min<std::uint64_t>(end, s.base + ModeBank::run);
         const Row* row = &t.output[n - s.base];
-        typename Out::Sample* to = out + (n - origin);
+        Partial* to = out + (n - origin);
         for (; n < stop; ++n, ++row, ++to) {
             put_part<Out>(*to, *row, s.re0, s.re1, s.im0, s.im1);
         }
@@ -142,7 +139,7 @@ template <class Out>
 
 template <class Out>
 [[gnu::always_inline]] inline void emit_inline(const Tables& t, State& s, std::uint64_t end,
-                                               typename Out::Sample* out, std::uint64_t origin) {
+                                               Partial* out, std::uint64_t origin) {
     if (s.done >= end) {
         return;
     }
@@ -194,8 +191,8 @@ template <class Entry>
 
 template <class Out>
 [[gnu::always_inline]] inline void step_inline(const Tables& t, State& s, std::uint64_t n,
-                                               std::uint32_t phase, double delta,
-                                               typename Out::Sample* out, std::uint64_t origin) {
+                                               std::uint32_t phase, double delta, Partial* out,
+                                               std::uint64_t origin) {
     Live live;
     load(live, s);
     if (s.done < n) {
@@ -218,8 +215,8 @@ template <class Out>
 }
 
 template <class Out>
-using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double,
-                            typename Out::Sample*, std::uint64_t);
+using StepKernel = void (*)(const Tables&, State&, std::uint64_t, std::uint32_t, double, Partial*,
+                            std::uint64_t);
 using Change = ModeBank::Change;
 
 // Changes in a row, with the state in registers from one to the next. The usual one, with the
@@ -228,9 +225,8 @@ using Change = ModeBank::Change;
 // needs few registers.
 template <class Out, StepKernel<Out> general>
 [[gnu::always_inline]] inline void steps_inline(const Tables& t, State& s, const Change* changes,
-                                                std::size_t count, typename Out::Sample* out,
+                                                std::size_t count, Partial* out,
                                                 std::uint64_t origin) {
-    using Sample = typename Out::Sample;
     if (count == 0) {
         return;
     }
@@ -246,9 +242,9 @@ template <class Out, StepKernel<Out> general>
     // first change of a batch can find: each change leaves its own sample as the base, with
     // none past it added). The emission of the samples up to it runs over one offset in
     // bytes, j = 32 per sample: j from `at`, and 4 j from the table row of its first sample
-    // (rows of 128 bytes); 8 and 16 j for a bank alone.
-    constexpr std::uint64_t row_per_sample = sizeof(Row) / sizeof(Sample);
-    static_assert(sizeof(Row) == row_per_sample * sizeof(Sample));
+    // (rows of 128 bytes).
+    constexpr std::uint64_t row_per_sample = sizeof(Row) / sizeof(Partial);
+    static_assert(sizeof(Row) == row_per_sample * sizeof(Partial));
     const auto take = [&](const Change& c, std::uint64_t from) __attribute__((always_inline)) {
         const std::uint64_t n = c.n;
         const std::uint64_t k = n - live.base;
@@ -264,10 +260,10 @@ template <class Out, StepKernel<Out> general>
             return;
         }
         const char* const rows = reinterpret_cast<const char*>(t.output + from);
-        const std::uint64_t bytes = (k - from) * sizeof(Sample);
-        for (std::uint64_t j = 0; j != bytes; j += sizeof(Sample)) {
+        const std::uint64_t bytes = (k - from) * sizeof(Partial);
+        for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
             const Row& row = *reinterpret_cast<const Row*>(rows + row_per_sample * j);
-            put_part<Out>(*reinterpret_cast<Sample*>(at + j), row, live.re0, live.re1, live.im0,
+            put_part<Out>(*reinterpret_cast<Partial*>(at + j), row, live.re0, live.re1, live.im0,
                           live.im1);
         }
         at += bytes;
@@ -290,20 +286,19 @@ template <class Out, StepKernel<Out> general>
 
 template <class Out>
 [[gnu::noinline]] void step_general_plain(const Tables& t, State& s, std::uint64_t n,
-                                          std::uint32_t phase, double delta,
-                                          typename Out::Sample* out, std::uint64_t origin) {
+                                          std::uint32_t phase, double delta, Partial* out,
+                                          std::uint64_t origin) {
     step_inline<Out>(t, s, n, phase, delta, out, origin);
 }
 
 template <class Out>
-void steps_plain(const Tables& t, State& s, const Change* changes, std::size_t count,
-                 typename Out::Sample* out, std::uint64_t origin) {
+void steps_plain(const Tables& t, State& s, const Change* changes, std::size_t count, Partial* out,
+                 std::uint64_t origin) {
     steps_inline<Out, step_general_plain<Out>>(t, s, changes, count, out, origin);
 }
 
 template <class Out>
-void emit_plain(const Tables& t, State& s, std::uint64_t end, typename Out::Sample* out,
-                std::uint64_t origin) {
+void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std::uint64_t origin) {
     emit_inline<Out>(t, s, end, out, origin);
 }
 
@@ -312,22 +307,21 @@ void emit_plain(const Tables& t, State& s, std::uint64_t end, typename Out::Samp
 template <class Out>
 __attribute__((target("avx"), noinline)) void step_general_avx(const Tables& t, State& s,
                                                                std::uint64_t n, std::uint32_t phase,
-                                                               double delta,
-                                                               typename Out::Sample* out,
+                                                               double delta, Partial* out,
                                                                std::uint64_t origin) {
     step_inline<Out>(t, s, n, phase, delta, out, origin);
 }
 
 template <class Out>
 __attribute__((target("avx"))) void steps_avx(const Tables& t, State& s, const Change* changes,
-                                              std::size_t count, typename Out::Sample* out,
+                                              std::size_t count, Partial* out,
                                               std::uint64_t origin) {
     steps_inline<Out, step_general_avx<Out>>(t, s, changes, count, out, origin);
 }
 
 template <class Out>
 __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uint64_t end,
-                                             typename Out::Sample* out, std::uint64_t origin) {
+                                             Partial* out, std::uint64_t origin) {
     emit_inline<Out>(t, s, end, out, origin);
 }
 #endif

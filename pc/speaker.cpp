@@ -1,5 +1,7 @@
 #include "pc/speaker.h"
 
+#include <optional>
+
 #include "pc/pit.h"
 #include "pc/sound_synth.h"
 
@@ -27,7 +29,7 @@ namespace pelomar::pc {
     }
 }
 
-void Speaker::report_changes_through(Time now) {
+void Speaker::report_changes_to(Time now) {
     while (pending_time_ <= now) {
         const std::uint64_t tick = pending_tick_;
         take_level(pending_time_, tick);
@@ -66,7 +68,7 @@ void Speaker::timer_stops(Time now) {
 }
 
 void Speaker::report_and_go_low(Time now) {
-    report_changes_through(now);
+    report_changes_to(now);
     if (high_) {
         high_ = false;
         if (sound_ != nullptr) {
@@ -83,10 +85,6 @@ void Speaker::count_started(std::uint64_t end) {
         pending_time_ = timer_ticks_to_time(end);
         count_end_pending_ = true;
     }
-}
-
-void Speaker::report_changes_to(Time now) {
-    report_changes_through(now);
 }
 
 }  // namespace pelomar::pc

@@ -11,7 +11,6 @@
 // be taken (catch_up). Each still reaches the sound at its own instant.
 
 #include <cstdint>
-#include <optional>
 
 #include "pc/clock.h"
 
@@ -59,7 +58,6 @@ private:
     // timer_stops() when a change is due or the level is high: kept out of line, so that the
     // reload's usual path stays short.
     [[gnu::noinline]] void report_and_go_low(Time now);
-    [[gnu::always_inline]] inline void report_changes_through(Time now);
     // Takes the level at timer input clock `tick` and reports it if it changed.
     void take_level(Time now, std::uint64_t tick);
     // Finds channel 2's next change after `tick`, while the speaker follows it and someone
