@@ -16,36 +16,43 @@ using State = ModeBank::State;
 using Tables = ModeBank::Tables;
 using Partial = ModeBank::Partial;
 
-// The kernels work on the lanes four at a time. Each product and sum is rounded on its own,
-// lane by lane, in the same order on every target, with no fused multiply-add (the sound
-// sources are built with -ffp-contract=off, and the vector targets chosen below have none),
-// so that every processor gives the same samples.
-using Quad = ModeBank::Quad;
-constexpr int quads = ModeBank::quads;
+// The kernels work on all eight lanes at once, in single precision. Each product and sum is
+// rounded on its own, lane by lane, in the same order on every target, with no fused
+// multiply-add (the sound sources are built with -ffp-contract=off, and the vector targets
+// chosen below have none), so that every processor gives the same samples.
+//
+// Single precision is enough: each product and sum is off by at most 2^-24 of its size. The
+// largest values are the speaker's fast modes, 6.5 × 10^5 output units in one mode after a
+// step of the full swing (where the output moves by 3.8 × 10^4), which one rounding moves by
+// 0.04 units at most. Measured over music-like tones and noise, the output stays within 0.21
+// units of exact arithmetic on the speaker (RMS 0.03) and 0.03 on the DAC (RMS 0.004): the
+// rounding to 16 bits turns by one now and then, never by more. The errors do not grow: an
+// error made in a mode's state decays with the mode's pole as the state itself does (every
+// |e^{pT}| < 1), so the state holds those of its last time constant only, 764 samples at the
+// most (the DAC's 10 Hz DC block, which makes most of the DAC's error). What must be exact
+// stays so: the sample clock and the phase's split into table entries are integers, and the
+// tables are worked out in double and rounded once.
+using Floats = ModeBank::Floats;
 
 // A bank's state while a kernel runs, in named vectors (no arrays) that the compiler keeps in
 // registers.
 struct Live {
-    Quad re0, re1, im0, im1;  // z, lanes 0-3 and 4-7
+    Floats re, im;  // z
     std::uint64_t base;
     bool idle;
 };
 
 [[gnu::always_inline]] inline void load(Live& live, const State& s) {
-    live.re0 = s.z.re[0];
-    live.re1 = s.z.re[1];
-    live.im0 = s.z.im[0];
-    live.im1 = s.z.im[1];
+    live.re = s.z.re;
+    live.im = s.z.im;
     live.base = s.base;
     live.idle = s.idle;
 }
 
 // The state and its base, for a kernel that leaves idle as it is.
 [[gnu::always_inline]] inline void store_sounding(State& s, const Live& live) {
-    s.z.re[0] = live.re0;
-    s.z.re[1] = live.re1;
-    s.z.im[0] = live.im0;
-    s.z.im[1] = live.im1;
+    s.z.re = live.re;
+    s.z.im = live.im;
     s.base = live.base;
 }
 
@@ -58,55 +65,52 @@ struct Live {
 // (Shared), or, for a bank that sounds alone, written in their place, with 0 where the bank
 // is at rest (Alone), which saves reading them and clearing them for the next samples.
 struct Shared {
-    [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums += part; }
+    [[gnu::always_inline]] static void put(Partial& to, const Floats& part) { to.sums += part; }
     [[gnu::always_inline]] static void clear(Partial*, std::uint64_t) {}
 };
 
 struct Alone {
-    [[gnu::always_inline]] static void put(Partial& to, const Quad& part) { to.sums = part; }
+    [[gnu::always_inline]] static void put(Partial& to, const Floats& part) { to.sums = part; }
     [[gnu::always_inline]] static void clear(Partial* to, std::uint64_t count) {
         std::fill(to, to + count, Partial{});
     }
 };
 
 // The output of state z at the sample of a table row: scale × weight × Re(e^{p k T} z) as
-// (Re e × Re z) + (−Im e × Im z), four lanes' parts.
+// (Re e × Re z) + (−Im e × Im z), one part a lane.
 template <class Out>
-[[gnu::always_inline]] inline void put_part(Partial& to, const Row& row, const Quad& re0,
-                                            const Quad& re1, const Quad& im0, const Quad& im1) {
-    Out::put(to, (row.re[0] * re0 + row.re[1] * re1) + (row.im[0] * im0 + row.im[1] * im1));
+[[gnu::always_inline]] inline void put_part(Partial& to, const Row& row, const Floats& re,
+                                            const Floats& im) {
+    Out::put(to, row.re * re + row.im * im);
 }
 
 // z ← a × z, mode by mode.
 [[gnu::always_inline]] inline void advance(const Row& a, Live& z) {
-    const Quad re0 = a.re[0] * z.re0 - a.im[0] * z.im0;
-    const Quad im0 = a.re[0] * z.im0 + a.im[0] * z.re0;
-    const Quad re1 = a.re[1] * z.re1 - a.im[1] * z.im1;
-    const Quad im1 = a.re[1] * z.im1 + a.im[1] * z.re1;
-    z.re0 = re0;
-    z.im0 = im0;
-    z.re1 = re1;
-    z.im1 = im1;
+    const Floats re = a.re * z.re - a.im * z.im;
+    const Floats im = a.re * z.im + a.im * z.re;
+    z.re = re;
+    z.im = im;
 }
 
-// Lets the state run on by a whole run from its base, and lets it go once no sample can
-// show it any more.
+// Lets the state run on by a whole run from its base, and lets each mode go once no sample
+// can show it any more: every later output of a mode is at most |scale × weight| (|Re z| +
+// |Im z|), and the modes let go add up to less than `quiet` (an eighth each). A mode let go
+// is 0, not left to decay through the floats that lose precision (and on many processors,
+// speed).
 [[gnu::always_inline]] inline void rebase(const Tables& t, Live& s) {
     advance(t.advance[ModeBank::run], s);
     s.base += ModeBank::run;
-    // Every later output of the state is at most Σ |scale × weight| (|Re z| + |Im z|).
-    const Quad* const parts[] = {&s.re0, &s.im0, &s.re1, &s.im1};
-    double bound = 0.0;
-    for (int q = 0; q < 2; ++q) {
-        for (int i = 0; i < 4; ++i) {
-            bound += std::abs(t.output[0].re[q][i]) *
-                     (std::abs((*parts[2 * q])[i]) + std::abs((*parts[2 * q + 1])[i]));
-        }
+    const Floats& reach = t.output[0].re;
+    const Floats bound = (reach < 0.0f ? -reach : reach) *
+                         ((s.re < 0.0f ? -s.re : s.re) + (s.im < 0.0f ? -s.im : s.im));
+    const auto gone = bound < t.quiet / ModeBank::lanes;
+    s.re = gone ? Floats{} : s.re;
+    s.im = gone ? Floats{} : s.im;
+    bool rest = true;
+    for (int i = 0; i < ModeBank::lanes; ++i) {
+        rest = rest && gone[i];
     }
-    if (bound < t.quiet) {
-        s.re0 = s.re1 = s.im0 = s.im1 = Quad{};
-        s.idle = true;
-    }
+    s.idle = rest;
 }
 
 // Adds samples n .. end − 1; returns the sample after the last one added to.
@@ -114,7 +118,6 @@ template <class Out>
 [[gnu::always_inline]] inline std::uint64_t emit_live(const Tables& t, Live& s, std::uint64_t n,
                                                       std::uint64_t end, Partial* out,
                                                       std::uint64_t origin) {
-    static_assert(quads == 2);
     if (s.idle) {
         Out::clear(out + (n - origin), end - n);
         return 0;
@@ -131,7 +134,7 @@ template <class Out>
         const Row* row = &t.output[n - s.base];
         Partial* to = out + (n - origin);
         for (; n < stop; ++n, ++row, ++to) {
-            put_part<Out>(*to, *row, s.re0, s.re1, s.im0, s.im1);
+            put_part<Out>(*to, *row, s.re, s.im);
         }
     }
     return end;
@@ -150,16 +153,6 @@ template <class Out>
     s.done = end;
 }
 
-// Adds e_high × (delta × e_low + delta r × slope_low) to z (see add_step).
-[[gnu::always_inline]] inline void kick(const Row& high, const Row& low, const Row& slope, int q,
-                                        const Quad& delta, const Quad& delta_rest, Quad& zr,
-                                        Quad& zi) {
-    const Quad lr = delta * low.re[q] + delta_rest * slope.re[q];
-    const Quad li = delta * low.im[q] + delta_rest * slope.im[q];
-    zr += high.re[q] * lr - high.im[q] * li;
-    zi += high.re[q] * li + high.im[q] * lr;
-}
-
 // The entry that lies `bytes` bytes into a table.
 template <class Entry>
 [[gnu::always_inline]] inline const Entry& at_byte(const Entry* table, std::uint32_t bytes) {
@@ -175,18 +168,22 @@ template <class Entry>
     // mode, adds up over the modes to the step moved by its square, (r T)² / 2 times the
     // filter's impulse response's slope: under 10^-7 of the step, a hundredth of the output's
     // last bit.
-    // The entries for h and l, found by their distances in bytes (rows of 128 bytes, pairs of
+    // The entries for h and l, found by their distances in bytes (rows of 64 bytes, pairs of
     // them for l), each taken from the phase with one shift and one mask.
-    static_assert(sizeof(Row) == 1 << 7 && sizeof(ModeBank::PhaseLow) == 1 << 8);
-    const Row& high = at_byte(t.phase_high, (phase >> 19) & (0x3F << 7));
-    const ModeBank::PhaseLow& low = at_byte(t.phase_low, (phase >> 12) & (0x3F << 8));
+    static_assert(sizeof(Row) == 1 << 6 && sizeof(ModeBank::PhaseLow) == 1 << 7);
+    const Row& high = at_byte(t.phase_high, (phase >> 20) & (0x3F << 6));
+    const ModeBank::PhaseLow& low = at_byte(t.phase_low, (phase >> 13) & (0x3F << 7));
     // The slope table is per 1/2^32 sample, so that the rest r × 2^32 multiplies it as it
-    // stands: the same products as with r, scaled by a power of two.
-    const double delta_rest = delta * static_cast<double>(phase & 0xF'FFFF);
-    const Quad d = {delta, delta, delta, delta};
-    const Quad d_rest = {delta_rest, delta_rest, delta_rest, delta_rest};
-    kick(high, low.value, low.slope, 0, d, d_rest, live.re0, live.im0);
-    kick(high, low.value, low.slope, 1, d, d_rest, live.re1, live.im1);
+    // stands: the same products as with r, scaled by a power of two. The level's steps are
+    // whole units, and r × 2^32 < 2^20, so that delta and the rest are exact as floats and
+    // their product is rounded once.
+    const float d = static_cast<float>(delta);
+    const float d_rest = d * static_cast<float>(phase & 0xF'FFFF);
+    // e_high × (delta × e_low + delta r × slope_low), added to z.
+    const Floats lr = d * low.value.re + d_rest * low.slope.re;
+    const Floats li = d * low.value.im + d_rest * low.slope.im;
+    live.re += high.re * lr - high.im * li;
+    live.im += high.re * li + high.im * lr;
 }
 
 template <class Out>
@@ -241,8 +238,8 @@ template <class Out, StepKernel<Out> general>
     // One change, `from` samples past the base having been added already (which only the
     // first change of a batch can find: each change leaves its own sample as the base, with
     // none past it added). The emission of the samples up to it runs over one offset in
-    // bytes, j = 32 per sample: j from `at`, and 4 j from the table row of its first sample
-    // (rows of 128 bytes).
+    // bytes, j = 32 per sample: j from `at`, and 2 j from the table row of its first sample
+    // (rows of 64 bytes).
     constexpr std::uint64_t row_per_sample = sizeof(Row) / sizeof(Partial);
     static_assert(sizeof(Row) == row_per_sample * sizeof(Partial));
     const auto take = [&](const Change& c, std::uint64_t from) __attribute__((always_inline)) {
@@ -263,8 +260,7 @@ template <class Out, StepKernel<Out> general>
         const std::uint64_t bytes = (k - from) * sizeof(Partial);
         for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
             const Row& row = *reinterpret_cast<const Row*>(rows + row_per_sample * j);
-            put_part<Out>(*reinterpret_cast<Partial*>(at + j), row, live.re0, live.re1, live.im0,
-                          live.im1);
+            put_part<Out>(*reinterpret_cast<Partial*>(at + j), row, live.re, live.im);
         }
         at += bytes;
         if (k != 0) {
@@ -303,7 +299,7 @@ void emit_plain(const Tables& t, State& s, std::uint64_t end, Partial* out, std:
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same with AVX's four-double registers, where the processor has them.
+// The same with AVX's eight-float registers, where the processor has them.
 template <class Out>
 __attribute__((target("avx"), noinline)) void step_general_avx(const Tables& t, State& s,
                                                                std::uint64_t n, std::uint32_t phase,
@@ -327,8 +323,8 @@ __attribute__((target("avx"))) void emit_avx(const Tables& t, State& s, std::uin
 #endif
 
 void put(Row& row, int lane, Complex value) {
-    row.re[lane / 4][lane % 4] = value.real();
-    row.im[lane / 4][lane % 4] = value.imag();
+    row.re[lane] = static_cast<float>(value.real());
+    row.im[lane] = static_cast<float>(value.imag());
 }
 
 }  // namespace
@@ -359,7 +355,10 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
         const Mode& m = modes[i];
         const int lane = static_cast<int>(i);
         for (int k = 0; k <= run; ++k) {
-            const Complex e = decay(m, k);
+            // A mode that has decayed by 2^64 is let go, in what it outputs and in what it
+            // keeps: it cannot show then (see rebase), and the products of the rest never
+            // come near the floats that lose precision.
+            const Complex e = std::abs(decay(m, k)) < 0x1p-64 ? Complex{} : decay(m, k);
             put(t.advance[k], lane, e);
             if (k < run) {
                 put(t.output[k], lane, scale * m.weight * std::conj(e));
@@ -373,7 +372,7 @@ ModeBank::ModeBank(const std::vector<Mode>& modes, double sample_rate, double sc
         }
     }
     // A millionth of an output unit: well below what can turn the rounding of a sample.
-    t.quiet = 1e-6;
+    t.quiet = 1e-6f;
     if (kernels == Kernels::fastest && has_avx()) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         step_ = steps_avx<Shared>;

@@ -38,16 +38,16 @@ public:
     ModeBank(const ModeBank&) = delete;
     ModeBank& operator=(const ModeBank&) = delete;
 
-    // Four lanes in a vector register (a GCC and Clang extension; where the target has no
-    // such vectors the compiler splits them up).
-    typedef double Quad __attribute__((vector_size(32)));
-    static constexpr int quads = lanes / 4;
+    // The lanes in one vector register: eight floats (a GCC and Clang extension; where the
+    // target has no such vectors the compiler splits them up, two four-float halves on any
+    // x86-64 processor).
+    typedef float Floats __attribute__((vector_size(32)));
 
-    // What the banks add into one output sample: four partial sums, added up (as
-    // (s0 + s1) + (s2 + s3)) when the sample is rounded, so that no bank sums across
-    // its lanes on its own.
+    // What the banks add into one output sample: eight partial sums, one a lane, added up
+    // (as ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7))) when the sample is rounded, so
+    // that no bank sums across its lanes on its own.
     struct alignas(32) Partial {
-        Quad sums;
+        Floats sums;
     };
 
     // A step of the input by `delta` at `phase` / 2^32 of a sample before sample n.
@@ -91,8 +91,8 @@ public:
 
     // A row of a table: one complex value per lane, real parts first.
     struct alignas(32) Row {
-        Quad re[quads];
-        Quad im[quads];
+        Floats re;
+        Floats im;
     };
 
     struct State {
@@ -117,7 +117,7 @@ public:
         Row output[run];         // scale × weight × e^{p k T}, imaginary parts negated
         Row phase_high[64];      // (r / p) e^{p T h / 64}
         PhaseLow phase_low[64];  // for l < 64
-        double quiet = 0.0;      // the output bound below which a state is let go
+        float quiet = 0.0f;      // the output bound below which a state is let go
     };
 
     using Step = void (*)(const Tables&, State&, const Change*, std::size_t, Partial*,

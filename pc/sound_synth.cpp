@@ -54,59 +54,76 @@ AnalogFilter speaker_filter(double rate) {
 constexpr double speaker_swing = 198.0 * SoundSynth::dac_unit;
 
 using Partial = ModeBank::Partial;
-using Quad = ModeBank::Quad;
+using Floats = ModeBank::Floats;
 
-// Mixed sums as 16-bit samples, rounded half up by truncating a positive number (std::floor
-// is a library call where the target has no rounding instruction). Four at a time in vector
-// registers, each lane computing what the scalar form computes, so that every target gives
-// the same samples.
-[[gnu::always_inline]] inline void put_samples(Quad mixed, std::int16_t* out) {
-    typedef std::int32_t Int4 __attribute__((vector_size(16)));
-    typedef std::int16_t Short4 __attribute__((vector_size(8)));
-    mixed = mixed < -32768.0 ? Quad{} - 32768.0 : mixed;
-    mixed = mixed > 32767.0 ? Quad{} + 32767.0 : mixed;
-    // 0 to 65,535 once shifted: no bound needed after the conversion.
-    const Int4 level = __builtin_convertvector(mixed + 32768.5, Int4) - 32768;
-    const Short4 samples = __builtin_convertvector(level, Short4);
+// Mixed sums as 16-bit samples, rounded to the nearest (half to even) by adding 1.5 × 2^23,
+// where floats are whole numbers, and taking it away again: both exact but for the one
+// rounding. Eight at a time in vector registers, each lane computing what the scalar form
+// computes, so that every target gives the same samples.
+constexpr float whole = 0x1.8p23f;
+
+[[gnu::always_inline]] inline void put_samples(Floats mixed, std::int16_t* out) {
+    typedef std::int32_t Ints __attribute__((vector_size(32)));
+    typedef std::int16_t Shorts __attribute__((vector_size(16)));
+    mixed = mixed < -32768.0f ? Floats{} - 32768.0f : mixed;
+    mixed = mixed > 32767.0f ? Floats{} + 32767.0f : mixed;
+    const Ints level = __builtin_convertvector((mixed + whole) - whole, Ints);
+    const Shorts samples = __builtin_convertvector(level, Shorts);
     std::memcpy(out, &samples, sizeof samples);
 }
 
-[[gnu::always_inline]] inline std::int16_t sample_of(double mixed) {
-    const double shifted = std::clamp(mixed, -32768.0, 32767.0) + 32768.5;
-    return static_cast<std::int16_t>(std::min(static_cast<std::int32_t>(shifted), 65535) - 32768);
+[[gnu::always_inline]] inline std::int16_t sample_of(float mixed) {
+    return static_cast<std::int16_t>((std::clamp(mixed, -32768.0f, 32767.0f) + whole) - whole);
 }
 
-// The devices' partial sums as 16-bit samples, out[k] for k < count, each (s0 + s1) +
-// (s2 + s3); leaving the sums 0 for the next samples where other samples are to be added to
-// them (`clear`).
+// The halves of two samples' sums added lane by lane: (a0 + a4, .., a3 + a7, b0 + b4, ..,
+// b3 + b7).
+[[gnu::always_inline]] inline void add_halves(const Floats& a, const Floats& b, Floats& to) {
+    to = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+         __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// Neighbouring lanes added, within each half: (a0 + a1, a2 + a3, b0 + b1, b2 + b3) and the
+// same of lanes 4-7.
+[[gnu::always_inline]] inline void add_pairs(const Floats& a, const Floats& b, Floats& to) {
+    to = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14) +
+         __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+// The devices' partial sums as 16-bit samples, out[k] for k < count, each
+// ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)); leaving the sums 0 for the next samples
+// where other samples are to be added to them (`clear`).
 template <bool clear>
 [[gnu::always_inline]] inline void round_inline(Partial* sums, std::size_t count,
                                                 std::int16_t* out) {
     std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const Quad a = sums[k].sums, b = sums[k + 1].sums;
-        const Quad c = sums[k + 2].sums, d = sums[k + 3].sums;
-        if (clear) {
-            sums[k].sums = Quad{};
-            sums[k + 1].sums = Quad{};
-            sums[k + 2].sums = Quad{};
-            sums[k + 3].sums = Quad{};
+    for (; k + 8 <= count; k += 8) {
+        Floats s[8];
+        for (int i = 0; i < 8; ++i) {
+            s[i] = sums[k + i].sums;
+            if (clear) {
+                sums[k + i].sums = Floats{};
+            }
         }
-        // (a0 + a1, b0 + b1, a2 + a3, b2 + b3), and the same for c and d.
-        const Quad ab =
-            __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
-        const Quad cd =
-            __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
-        put_samples(__builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
-                        __builtin_shufflevector(ab, cd, 2, 3, 6, 7),
-                    out + k);
+        // Samples 0 and 4 in one register, 1 and 5 in the next, ...; then 0, 1, 4, 5 and 2, 3,
+        // 6, 7; then all eight in order.
+        Floats halves[4];
+        for (int i = 0; i < 4; ++i) {
+            add_halves(s[i], s[i + 4], halves[i]);
+        }
+        Floats pairs[2];
+        add_pairs(halves[0], halves[1], pairs[0]);
+        add_pairs(halves[2], halves[3], pairs[1]);
+        Floats mixed;
+        add_pairs(pairs[0], pairs[1], mixed);
+        put_samples(mixed, out + k);
     }
     for (; k < count; ++k) {
-        const Quad s = sums[k].sums;
+        const Floats s = sums[k].sums;
         if (clear) {
-            sums[k].sums = Quad{};
+            sums[k].sums = Floats{};
         }
-        out[k] = sample_of((s[0] + s[1]) + (s[2] + s[3]));
+        out[k] = sample_of(((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7])));
     }
 }
 
@@ -116,7 +133,7 @@ void round_plain(Partial* sums, std::size_t count, std::int16_t* out) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same with AVX's four-double registers, where the processor has them.
+// The same with AVX's eight-float registers, where the processor has them.
 template <bool clear>
 __attribute__((target("avx"))) void round_avx(Partial* sums, std::size_t count, std::int16_t* out) {
     round_inline<clear>(sums, count, out);

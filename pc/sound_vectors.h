@@ -1,6 +1,6 @@
 #pragma once
 
-// Whether this processor runs the sound kernels built for AVX's four-double registers. The
+// Whether this processor runs the sound kernels built for AVX's eight-float registers. The
 // kernels give the same samples either way; AVX only makes them faster.
 
 namespace pelomar::pc {

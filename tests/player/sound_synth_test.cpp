@@ -381,12 +381,25 @@ TEST(SoundSynth, EmitsTheSamplesBeforeTheTime) {
     }
 }
 
+// The largest difference between two runs' samples, which must be as many.
+int largest_difference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
+}
+
 // A change reported for a time before a sample that has gone out, or before a change already
 // reported, is taken as one just after the last sample that it can still reach: it sounds as
-// a change reported for the first picosecond after the instant of the sample before.
+// a change reported for the first picosecond after the instant of the sample before. The two
+// lie less than a picosecond apart (206 / 2^32 sample), which moves the output by far less
+// than a unit, but may turn the single-precision rounding of a sample: the samples agree to
+// one unit, where a change a sample later differs by thousands.
 TEST(SoundSynth, ALateReportSoundsAsOneJustAfterTheLastSampleItCanReach) {
-    // The first picosecond after the instant of sample n − 1: its place is sample n, a
-    // 2^32-th of a sample before it.
+    // The first picosecond after the instant of sample n − 1: its place is sample n, at most
+    // 206 / 2^32 sample before it.
     const auto just_before_sample = [](std::uint64_t n) {
         return (n - 1) * picoseconds_per_second / rate + 1;
     };
@@ -421,8 +434,9 @@ TEST(SoundSynth, ALateReportSoundsAsOneJustAfterTheLastSampleItCanReach) {
             return out.samples;
         };
         const auto late = run(c.late);
-        EXPECT_EQ(late, run(c.as_time)) << c.what;
-        EXPECT_NE(late, run(c.as_time + picoseconds_per_second / rate)) << c.what << ": heard";
+        EXPECT_LE(largest_difference(late, run(c.as_time)), 1) << c.what;
+        EXPECT_GT(largest_difference(late, run(c.as_time + picoseconds_per_second / rate)), 1'000)
+            << c.what << ": heard";
     }
     // Before a change already queued: the second change goes to the first one's sample.
     for (const bool speaker : {false, true}) {
@@ -445,8 +459,10 @@ TEST(SoundSynth, ALateReportSoundsAsOneJustAfterTheLastSampleItCanReach) {
         // The sample of the change at `pulse`, an instant that is a sample's own.
         const std::uint64_t queued = pulse * rate / picoseconds_per_second;
         const auto late = run(pulse - 50'000'000);
-        EXPECT_EQ(late, run(just_before_sample(queued))) << (speaker ? "speaker" : "DAC");
-        EXPECT_NE(late, run(just_before_sample(queued + 1))) << (speaker ? "speaker" : "DAC");
+        EXPECT_LE(largest_difference(late, run(just_before_sample(queued))), 1)
+            << (speaker ? "speaker" : "DAC");
+        EXPECT_GT(largest_difference(late, run(just_before_sample(queued + 1))), 1'000)
+            << (speaker ? "speaker" : "DAC");
     }
 }
 
@@ -473,14 +489,14 @@ TEST(SoundSynth, EveryProcessorGivesTheSameSamples) {
     fastest.emit(samples, a.data(), 0);
     baseline.emit(samples, b.data(), 0);
     for (std::size_t i = 0; i < samples; ++i) {
-        for (int lane = 0; lane < 4; ++lane) {
-            ASSERT_EQ(std::memcmp(&a[i].sums[lane], &b[i].sums[lane], sizeof(double)), 0)
+        for (int lane = 0; lane < ModeBank::lanes; ++lane) {
+            ASSERT_EQ(std::memcmp(&a[i].sums[lane], &b[i].sums[lane], sizeof(float)), 0)
                 << "sample " << i << ", lane " << lane;
         }
     }
     EXPECT_TRUE(fastest.idle()) << "the banks come to rest";
     const auto sounding = std::count_if(
-        a.begin(), a.end(), [](const ModeBank::Partial& p) { return p.sums[0] != 0.0; });
+        a.begin(), a.end(), [](const ModeBank::Partial& p) { return p.sums[0] != 0.0f; });
     EXPECT_GT(sounding, 10'000) << "the banks sound";
 }
 
@@ -495,7 +511,8 @@ TEST(SoundSynth, ABankAloneWritesWhatItWouldAdd) {
         ModeBank alone(modes, rate, 1000.0, kernels);
         constexpr std::size_t samples = 60'000;
         std::vector<ModeBank::Partial> added(samples);
-        std::vector<ModeBank::Partial> written(samples, ModeBank::Partial{ModeBank::Quad{} + 1e30});
+        std::vector<ModeBank::Partial> written(samples,
+                                               ModeBank::Partial{ModeBank::Floats{} + 1e30f});
         std::uint64_t n = 0;
         for (std::uint32_t k = 0; n + 12'000 < samples; ++k) {
             // Batches of steps of many sizes and phases, with a tenth of a second of quiet
@@ -516,7 +533,7 @@ TEST(SoundSynth, ABankAloneWritesWhatItWouldAdd) {
         shared.emit(samples, added.data(), 0);
         alone.emit_alone(samples, written.data(), 0);
         for (std::size_t i = 0; i < samples; ++i) {
-            for (int lane = 0; lane < 4; ++lane) {
+            for (int lane = 0; lane < ModeBank::lanes; ++lane) {
                 // 0 + part is part, but for the sign of a zero.
                 ASSERT_EQ(added[i].sums[lane], written[i].sums[lane])
                     << "sample " << i << ", lane " << lane;
