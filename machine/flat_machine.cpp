@@ -27,7 +27,7 @@ std::uint8_t FlatMachine::in8(std::uint16_t) {
     return 0;
 }
 
-std::uint8_t FlatMachine::read_byte(std::uint16_t segment, std::uint16_t offset) {
+std::uint8_t FlatMachine::read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) {
     return memory_[linear_address(segment, offset)];
 }
 

@@ -36,7 +36,7 @@ public:
 
     void out8(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in8(std::uint16_t port) override;
-    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) override;
+    std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override;
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
     void print_text(std::string_view dollar_terminated) override;
     void print_error(std::string_view text) override;

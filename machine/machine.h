@@ -57,7 +57,16 @@ public:
 
     // --- Memory, addressed as paragraph (segment) and offset. Video memory at paragraph
     // 0xA000 is reached through the sequencer map mask and the graphics controller.
-    virtual std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) = 0;
+    // The demo's most frequent call (four sample bytes at every timer interrupt), so a read
+    // outside the video window loads the byte itself, without a call, while the implementation
+    // offers its memory for that (offer_direct_reads); every other read is read_byte_indirectly.
+    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) {
+        const std::uint32_t linear = linear_address(segment, offset);
+        if (direct_reads_ != nullptr && !in_video_window(linear)) {
+            return direct_reads_[linear];
+        }
+        return read_byte_indirectly(segment, offset);
+    }
     virtual void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
     std::uint16_t read_word(std::uint16_t segment, std::uint16_t offset);
     // Little-endian, low byte first; the offset of the high byte wraps within the segment.
@@ -134,6 +143,18 @@ public:
     std::uint8_t read_speaker_control();
     void write_speaker_control(std::uint8_t value);
     virtual void write_lpt_data(std::uint16_t port, std::uint8_t value);
+
+protected:
+    // What read_byte returns where it does not load the byte itself.
+    virtual std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) = 0;
+    // `memory` (memory_bytes, by linear address) holds what read_byte_indirectly would return
+    // for every address outside the video window, with no other effect of the read, until
+    // the next call of this; null while reads must go to read_byte_indirectly.
+    void offer_direct_reads(const std::uint8_t* memory) { direct_reads_ = memory; }
+    bool offers_direct_reads() const { return direct_reads_ != nullptr; }
+
+private:
+    const std::uint8_t* direct_reads_ = nullptr;
 };
 
 // The ports and registers that the operations above use.

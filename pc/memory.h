@@ -25,6 +25,8 @@ public:
     }
 
     std::uint8_t read(std::uint32_t address) const { return bytes_[address & (size - 1)]; }
+    // All of it, by linear address.
+    const std::uint8_t* bytes() const { return bytes_.data(); }
     void write(std::uint32_t address, std::uint8_t value) { bytes_[address & (size - 1)] = value; }
 
     // Paragraph:offset access for firmware code; a word's high byte wraps within the segment.

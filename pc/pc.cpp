@@ -80,6 +80,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
             lpt_data_ports[i] =
                 base != 0 && ports.owner(base, PortAccess::write) == owner ? base : 0;
         }
+        pic_changed();
     }
 
     // --- Bus: the firmware's own accesses; no interrupt is delivered in between.
@@ -154,7 +155,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     [[noreturn]] void power_off() {
         powered_off = true;
-        stop_on_entry = true;
+        set_stop_on_entry(true);
         hand_out_sound();
         throw PowerOff{};
     }
@@ -359,12 +360,16 @@ struct Pc::Impl final : Bus, Scheduler::Events {
             enter_slowly();
         }
     }
+    // Whether a call has work to do on entry: the machine is off, or the controller delivers
+    // an interrupt. Kept as the machine interface's direct reads being withdrawn, since a
+    // read of conventional memory has nothing else to do: one flag serves both.
     bool must_stop_on_entry() const {
-        assert(stop_on_entry == (powered_off || pic.has_deliverable()));
-        return stop_on_entry;
+        assert(!owner.offers_direct_reads() == (powered_off || pic.has_deliverable()));
+        return !owner.offers_direct_reads();
     }
-    // Keeps stop_on_entry current: follows every change to the interrupt controller.
-    void pic_changed() { stop_on_entry = powered_off || pic.has_deliverable(); }
+    // Follows every change to the interrupt controller.
+    void pic_changed() { set_stop_on_entry(powered_off || pic.has_deliverable()); }
+    void set_stop_on_entry(bool stop) { owner.offer_direct_reads(stop ? nullptr : memory.bytes()); }
     [[gnu::noinline]] void enter_slowly() {
         if (powered_off) {
             throw PowerOff{};
@@ -438,7 +443,6 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     std::vector<std::uint8_t> read_buffer;
 
     bool powered_off = false;
-    bool stop_on_entry = false;  // powered off, or an interrupt that the controller delivers
     bool powering_on = false;
     std::uint32_t retraces = 0;
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
@@ -469,9 +473,13 @@ std::uint8_t Pc::in8(std::uint16_t port) {
     return impl_->io_read(port);
 }
 
-// The demo's most frequent call, so its usual path makes no call of its own: the entry's
-// work, when there is any, goes with the rest of the read to a function out of line.
-std::uint8_t Pc::read_byte(std::uint16_t segment, std::uint16_t offset) {
+static_assert(Vga::window_start == machine::video_window_start &&
+              Vga::window_end == machine::video_window_end);
+
+// Reads that the machine interface does not make itself: of video memory, and any read while
+// a call has work to do on entry. The entry's work goes with the rest of the read to a
+// function out of line.
+std::uint8_t Pc::read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) {
     Impl& s = *impl_;
     if (s.must_stop_on_entry()) [[unlikely]] {
         return s.read_byte_entering(segment, offset);

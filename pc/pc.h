@@ -48,7 +48,6 @@ public:
     // Machine
     void out8(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in8(std::uint16_t port) override;
-    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) override;
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
     void set_timer2_count(std::uint16_t count) override;
     void write_lpt_data(std::uint16_t port, std::uint8_t value) override;
@@ -92,6 +91,8 @@ public:
     int open_file_count() const;
 
 private:
+    std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

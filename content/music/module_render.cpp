@@ -34,8 +34,8 @@ public:
             channel_reads_ = 0;
         }
     }
-    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) override {
-        const std::uint8_t byte = FlatMachine::read_byte(segment, offset);
+    std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override {
+        const std::uint8_t byte = FlatMachine::read_byte_indirectly(segment, offset);
         if (!playing_ || segment < machine::first_sample_bank ||
             segment > machine::last_sample_bank) {
             return byte;

@@ -25,7 +25,7 @@ public:
         pc_.out8(port, value);
     }
     std::uint8_t in8(std::uint16_t port) override { return pc_.in8(port); }
-    std::uint8_t read_byte(std::uint16_t s, std::uint16_t o) override {
+    std::uint8_t read_byte_indirectly(std::uint16_t s, std::uint16_t o) override {
         return pc_.read_byte(s, o);
     }
     void write_byte(std::uint16_t s, std::uint16_t o, std::uint8_t v) override {

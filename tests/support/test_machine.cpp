@@ -132,13 +132,13 @@ std::uint8_t TestMachine::in8(std::uint16_t port) {
     }
 }
 
-std::uint8_t TestMachine::read_byte(std::uint16_t segment, std::uint16_t offset) {
+std::uint8_t TestMachine::read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) {
     const std::uint32_t a = linear_address(segment, offset);
     if (a >= 0xA0000) {
         return 0;  // video memory is never read back
     }
     read_[a] = true;
-    return FlatMachine::read_byte(segment, offset);
+    return FlatMachine::read_byte_indirectly(segment, offset);
 }
 
 void TestMachine::write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {

@@ -70,7 +70,7 @@ public:
 
     void out8(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in8(std::uint16_t port) override;
-    std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) override;
+    std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override;
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
     std::uint8_t read_key() override { return '1'; }
     machine::InterruptRoutine get_vector(std::uint8_t vector) override;
