@@ -126,7 +126,29 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     void timer0_rises() override {
         pic.request(0);
         pic_changed();
-        set_timer0_rise(pit.channel(0).rise_after_rise(*timer0_rise));
+        schedule_timer0_after_rise();
+    }
+    void schedule_timer0_after_rise() {
+        set_timer0_rise(pit.channel(0).rise_after_rise(timer0_rise));
+    }
+
+    // The usual timer interrupt, made short. A main flow that waits (spinning on a port, or
+    // idle) runs the clock on to `limit` and takes the interrupts due the moment the clock
+    // stops, nothing else between. When the clock's next event is a rise of channel 0 no
+    // later than `limit`, and its request would be delivered at once, that sequence is: the
+    // clock at the rise, the rise's event, and the interrupt taken, the controller's request
+    // latched and acknowledged. This does exactly that without the event loop, the entry and
+    // the controller's updates in between, and returns true; otherwise it changes nothing.
+    // The caller goes on as after the interrupts taken (a further one is taken at the next
+    // entry or delivery, as ever).
+    bool take_timer_interrupt_directly(Time limit) {
+        if (must_stop_on_entry() || !cpu.interruptible() || !pic.takes_request_at_once(0) ||
+            !scheduler.advance_to_timer0_rise(limit)) {
+            return false;
+        }
+        schedule_timer0_after_rise();
+        cpu.take_interrupt(pic.take_request_at_once(0), owner);
+        return true;
     }
 
     // A code that the keyboard sent has reached port 60h if its time has come.
@@ -149,8 +171,12 @@ struct Pc::Impl final : Bus, Scheduler::Events {
 
     void schedule_timer0() { set_timer0_rise(pit.channel(0).next_rise(scheduler.ticks())); }
     void set_timer0_rise(std::optional<std::uint64_t> rise) {
-        timer0_rise = rise;
-        scheduler.set_timer0_time(rise ? timer_ticks_to_time(*rise) : never);
+        if (rise) {
+            timer0_rise = *rise;
+            scheduler.set_timer0_time(timer_ticks_to_time(*rise));
+        } else {
+            scheduler.set_timer0_time(never);
+        }
     }
 
     [[noreturn]] void power_off() {
@@ -299,16 +325,42 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // A busy-wait so costs a call or two per event, loses no interrupt, and still returns
     // within one port access of the change it waits for.
     std::uint8_t read_input_status() {
+        bool spinning = false;
+        const std::uint8_t status = answer_input_status(spinning);
+        if (spinning) {
+            scheduler.advance_to(scheduler.next_event_seen_by_a_poll());
+        }
+        return status;
+    }
+    // The read's answer; `spinning` when the clock is then to run on.
+    std::uint8_t answer_input_status(bool& spinning) {
         const std::uint8_t status = scheduler.input_status();
         vga_card.read_input_status();
         const bool repeated = status == last_input_status;
         last_input_status = status;
         // An interrupt that this read's own cost made due is taken at the next call first.
         const bool interrupt_due = cpu.interruptible() && pic.has_deliverable();
-        if (repeated && !interrupt_due) {
-            scheduler.advance_to(scheduler.next_event_seen_by_a_poll());
-        }
+        spinning = repeated && !interrupt_due;
         return status;
+    }
+    // Reads input status, with each read's entry and bus cycle, until bit 3 (vertical
+    // retrace) reads `retrace`. A spinning read that does not end the loop runs the clock to
+    // the next event that a poll can see, and the next read's entry takes the interrupts then
+    // due: nearly always a rise of timer channel 0 and its interrupt, taken directly.
+    void poll_input_status_until(bool retrace) {
+        for (;;) {
+            begin_known_port_access();
+            bool spinning = false;
+            const std::uint8_t status = answer_input_status(spinning);
+            const bool done = ((status & 0x08) != 0) == retrace;
+            if (spinning &&
+                (done || !take_timer_interrupt_directly(scheduler.next_event_seen_by_a_poll()))) {
+                scheduler.advance_to(scheduler.next_event_seen_by_a_poll());
+            }
+            if (done) {
+                return;
+            }
+        }
     }
 
     // --- Memory.
@@ -447,7 +499,7 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     std::uint32_t retraces = 0;
     std::optional<std::uint8_t> pending_scan_code;  // DOS 07h: after the 0 of an extended key
     int last_input_status = -1;                     // the previous answer of port 3DAh
-    std::optional<std::uint64_t> timer0_rise;       // the tick of channel 0's next rise
+    std::uint64_t timer0_rise = 0;  // the tick of channel 0's next rise, while one is coming
     // The data register of each parallel port, where the decode gives that port its base
     // address; 0 where it is absent or another device has the address.
     std::array<std::uint16_t, 2> lpt_data_ports{};
@@ -536,15 +588,8 @@ void Pc::end_of_interrupt() {
 
 // Each poll is in8 from 3DAh, whose reader is fixed: the input status.
 void Pc::wait_for_frame() {
-    Impl& s = *impl_;
-    const auto poll = [&s] {
-        s.begin_known_port_access();
-        return s.read_input_status();
-    };
-    while ((poll() & 0x08) != 0) {
-    }
-    while ((poll() & 0x08) == 0) {
-    }
+    impl_->poll_input_status_until(false);
+    impl_->poll_input_status_until(true);
 }
 
 void Pc::write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
@@ -738,7 +783,9 @@ void Pc::idle_until(Time t) {
     try {
         while (s.scheduler.now() < t) {
             s.deliver_interrupts();
-            s.scheduler.advance_to(std::min(s.scheduler.next_event(), t));
+            if (!s.take_timer_interrupt_directly(t)) {
+                s.scheduler.advance_to(std::min(s.scheduler.next_event(), t));
+            }
         }
         s.deliver_interrupts();
     } catch (const PowerOff&) {

@@ -39,6 +39,21 @@ public:
         return static_cast<std::uint8_t>(vector_base_ + line);
     }
 
+    // Whether a rising edge on `line` now would be delivered at once and nothing else is
+    // deliverable: then request(line) followed by acknowledge() is take_request_at_once(line).
+    bool takes_request_at_once(int line) const {
+        return deliverable_ < 0 && (mask_ >> line & 1) == 0 && std::countr_zero(in_service_) > line;
+    }
+    // The usual timer interrupt made short: a request that takes_request_at_once, acknowledged
+    // at once. Its request latch ends clear, as acknowledge() leaves it, and the line in
+    // service holds back every other, as before the edge.
+    std::uint8_t take_request_at_once(int line) {
+        const auto bit = static_cast<std::uint8_t>(1u << line);
+        requests_ &= static_cast<std::uint8_t>(~bit);
+        in_service_ |= bit;
+        return static_cast<std::uint8_t>(vector_base_ + line);
+    }
+
     void write_command(std::uint8_t value);  // port 20h
     // The non-specific end of interrupt (20h ← 20h): the highest-priority line in service
     // is served.

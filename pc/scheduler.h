@@ -54,6 +54,17 @@ public:
         }
         run_events_to(t);
     }
+    // The usual event, made short: when the timer's rise is the next event of all and comes
+    // no later than `limit`, runs the clock to it, as advance_to(limit) would before running
+    // the event, and returns true; the caller then does what Events::timer0_rises does.
+    // Otherwise changes nothing and returns false.
+    bool advance_to_timer0_rise(Time limit) {
+        if (timer0_time_ >= next_untimed_ || timer0_time_ > limit) {
+            return false;
+        }
+        now_ = timer0_time_;
+        return true;
+    }
     Time next_event() const { return next_; }
     // The next event that a program polling the input status register can see: a rise of
     // timer channel 0, a key code, or a retrace beginning or ending.

@@ -52,6 +52,16 @@ void handler_that_disables(machine::Machine& m) {
     m.end_of_interrupt();
 }
 
+// Reprograms the timer as its first interrupt is served, so that the rises after it follow
+// the new divisor.
+void handler_that_reprograms(machine::Machine& m) {
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+    if (log_.times.size() == 1) {
+        m.set_timer0_divisor(150);
+    }
+    m.end_of_interrupt();
+}
+
 class Interrupts : public ::testing::Test {
 protected:
     void SetUp() override { log_ = {}; }
@@ -195,6 +205,70 @@ TEST_F(Interrupts, ReturnFromInterruptRestoresTheMainFlowsFlag) {
     EXPECT_GT(log_.times.size(), 100u);
 }
 
+// The PC's frame wait, which takes the timer's interrupts on its own short way, against the
+// polling loop written with in8 (the general path): the same interrupts at the same instants,
+// the same port writes, and each wait ending at the same instant. Every case leaves the short
+// way at some point, or never lets it apply.
+TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
+    struct Case {
+        machine::InterruptRoutine handler;
+        std::uint16_t divisor;
+        std::uint8_t mask;
+        bool interrupts_enabled;
+        const char* why;
+    };
+    const Case cases[] = {
+        {counting_handler, 119, 0xB8, true, "the DAC's rate"},
+        {counting_handler, 99, 0xFE, true, "the speaker's rate, the demo's mask"},
+        {handler_without_eoi, 119, 0xB8, true, "in service after the first"},
+        {counting_handler, 119, 0xB9, true, "the timer masked"},
+        {counting_handler, 119, 0xB8, false, "interrupts disabled"},
+        {slow_handler, 119, 0xB8, true, "interrupts enabled inside a long handler"},
+        {handler_that_disables, 119, 0xB8, true, "the flag cleared inside"},
+        {handler_that_reprograms, 119, 0xB8, true, "a new divisor from inside"},
+    };
+    const std::vector<pc::KeyEvent> keys = {{0x1E, 'a', 2, 1}, {0x01, 0x1B, 4, 2}};
+    for (const Case& c : cases) {
+        struct Run {
+            std::vector<Time> handler_times;
+            std::vector<Time> frame_ends;
+            std::vector<TraceRecord> writes;
+        };
+        const auto run = [&](bool pc_wait) {
+            log_ = {};
+            pc::PcConfig config;
+            config.keys = keys;
+            TraceRecorder trace;
+            pc::Pc pc(config, {.trace = &trace});
+            pc.set_vector(0x08, c.handler);
+            pc.write_interrupt_mask(c.mask);
+            pc.set_timer0_divisor(c.divisor);
+            if (!c.interrupts_enabled) {
+                pc.disable_interrupts();
+            }
+            Run r;
+            for (int frame = 1; frame <= 6; ++frame) {
+                if (pc_wait) {
+                    pc.wait_for_frame();
+                } else {
+                    pc.machine::Machine::wait_for_frame();
+                }
+                r.frame_ends.push_back(pc.now());
+                pc.escape_pressed();
+            }
+            r.handler_times = log_.times;
+            r.writes = trace.records;
+            return r;
+        };
+        const Run general = run(false);
+        const Run direct = run(true);
+        EXPECT_EQ(direct.frame_ends, general.frame_ends) << c.why;
+        EXPECT_EQ(direct.handler_times, general.handler_times) << c.why;
+        EXPECT_EQ(direct.writes, general.writes) << c.why;
+        EXPECT_EQ(general.handler_times.empty(), c.mask == 0xB9 || !c.interrupts_enabled) << c.why;
+    }
+}
+
 // The controller alone: the line taken is the highest-priority request, and while it is in
 // service it holds back every other, whatever else is pending, until its end of interrupt.
 TEST(Pic, TheLineTakenHoldsBackTheOthersUntilItsEnd) {
@@ -221,6 +295,59 @@ TEST(Pic, TheLineTakenHoldsBackTheOthersUntilItsEnd) {
         EXPECT_FALSE(pic.has_deliverable()) << "in service: nothing more until its end";
         pic.end_of_interrupt();
         EXPECT_EQ(pic.deliverable().value_or(-1), c.after_end);
+    }
+}
+
+// The short way of the timer interrupt against request() and acknowledge(): for every state
+// of the controller, it applies exactly when the edge's request would be delivered at once,
+// and then leaves the controller as they do.
+TEST(Pic, ARequestTakenAtOnceIsARequestAndItsAcknowledgement) {
+    struct Case {
+        std::uint8_t mask;
+        std::vector<int> in_service;  // requested and acknowledged, in this order
+        std::vector<int> pending;
+        int line;  // of the edge
+        const char* why;
+    };
+    const Case cases[] = {
+        {0xB8, {}, {}, 0, "the timer, with the power-on mask"},
+        {0xFE, {}, {}, 0, "the timer, alone unmasked"},
+        {0xB9, {}, {}, 0, "the timer masked"},
+        {0x00, {0}, {}, 0, "the timer in service"},
+        {0x00, {3}, {}, 0, "a lower priority in service"},
+        {0x00, {5, 0}, {}, 3, "a higher priority in service"},
+        {0x00, {5}, {}, 3, "a lower priority in service, another line"},
+        {0x00, {}, {1}, 0, "the keyboard already deliverable"},
+        {0x02, {}, {1}, 0, "the keyboard pending but masked: its request stays"},
+        {0x00, {}, {0}, 0, "a second edge before the first is taken"},
+    };
+    for (const Case& c : cases) {
+        pc::Pic before;
+        before.write_data(0x00);
+        for (const int line : c.in_service) {
+            before.request(line);
+            ASSERT_EQ(before.deliverable(), line) << c.why;
+            before.acknowledge();
+        }
+        before.write_data(c.mask);
+        for (const int line : c.pending) {
+            before.request(line);
+        }
+        pc::Pic general = before;
+        general.request(c.line);
+        const bool at_once = !before.has_deliverable() && general.deliverable() == c.line;
+        pc::Pic direct = before;
+        ASSERT_EQ(direct.takes_request_at_once(c.line), at_once) << c.why;
+        if (!at_once) {
+            continue;
+        }
+        EXPECT_EQ(direct.take_request_at_once(c.line), general.acknowledge()) << c.why;
+        EXPECT_EQ(direct.requests(), general.requests()) << c.why;
+        EXPECT_EQ(direct.in_service(), general.in_service()) << c.why;
+        EXPECT_EQ(direct.has_deliverable(), general.has_deliverable()) << c.why;
+        direct.end_of_interrupt();
+        general.end_of_interrupt();
+        EXPECT_EQ(direct.deliverable(), general.deliverable()) << c.why;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,44 @@ TEST(Scheduler, APollSeesTheNextRetraceEdgeOrAnEarlierEvent) {
         events.scheduler.advance_to(c.now);
         events.scheduler.set_timer0_time(c.timer0);
         EXPECT_EQ(events.scheduler.next_event_seen_by_a_poll(), c.seen) << c.now;
+    }
+}
+
+// The short way to the timer's rise against the event loop: it is taken exactly when the
+// loop's first event up to the limit would be the rise, and leaves the clock where the loop
+// would run that event.
+TEST(Scheduler, TheTimersRiseIsReachedDirectlyExactlyWhenItIsTheFirstEventWithinTheLimit) {
+    const Time image = line_start(400);  // the first video event
+    struct Case {
+        Time timer0;
+        Time key;
+        Time limit;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1000, pc::never, pc::never, "the rise alone"},
+        {1000, pc::never, 1000, "the rise at the limit"},
+        {1000, pc::never, 999, "the rise beyond the limit"},
+        {1000, 1000, pc::never, "a key code at the same instant comes first"},
+        {1000, 1001, pc::never, "a key code just after"},
+        {1001, 1000, pc::never, "a key code just before"},
+        {image, pc::never, pc::never, "the image's end at the same instant comes first"},
+        {image - 1, pc::never, pc::never, "just before the image's end"},
+        {pc::never, pc::never, pc::never, "no rise coming"},
+    };
+    for (const Case& c : cases) {
+        EventLog direct;
+        EventLog general;
+        for (EventLog* e : {&direct, &general}) {
+            e->scheduler.set_timer0_time(c.timer0);
+            e->scheduler.set_key_time(c.key);
+        }
+        const bool taken = direct.scheduler.advance_to_timer0_rise(c.limit);
+        general.scheduler.advance_to(std::min(c.limit, line_start(lines_per_frame)));
+        const bool rise_first = !general.log.empty() && general.log[0].event == "timer";
+        EXPECT_EQ(taken, rise_first) << c.why;
+        EXPECT_EQ(direct.scheduler.now(), taken ? general.log[0].at : 0) << c.why;
+        EXPECT_TRUE(direct.log.empty()) << c.why << ": the caller runs the rise";
     }
 }
 
