@@ -56,10 +56,10 @@ constexpr double speaker_swing = 198.0 * SoundSynth::dac_unit;
 using Partial = ModeBank::Partial;
 using Floats = ModeBank::Floats;
 
-// Mixed sums as 16-bit samples, rounded to the nearest (half to even) by adding 1.5 × 2^23,
-// where floats are whole numbers, and taking it away again: both exact but for the one
-// rounding. Eight at a time in vector registers, each lane computing what the scalar form
-// computes, so that every target gives the same samples.
+// Mixed sums as 16-bit samples, rounded to the nearest (half to even) by adding 1.5 × 2^23:
+// floats from 2^23 to 2^24 are whole numbers, and the sum's bits are then 0x4B40'0000 plus the
+// sample, which its low 16 bits hold. Eight at a time in vector registers, each lane computing
+// what the scalar form computes, so that every target gives the same samples.
 constexpr float whole = 0x1.8p23f;
 
 [[gnu::always_inline]] inline void put_samples(Floats mixed, std::int16_t* out) {
@@ -67,13 +67,15 @@ constexpr float whole = 0x1.8p23f;
     typedef std::int16_t Shorts __attribute__((vector_size(16)));
     mixed = mixed < -32768.0f ? Floats{} - 32768.0f : mixed;
     mixed = mixed > 32767.0f ? Floats{} + 32767.0f : mixed;
-    const Ints level = __builtin_convertvector((mixed + whole) - whole, Ints);
-    const Shorts samples = __builtin_convertvector(level, Shorts);
+    const Shorts samples = __builtin_convertvector(reinterpret_cast<Ints>(mixed + whole), Shorts);
     std::memcpy(out, &samples, sizeof samples);
 }
 
 [[gnu::always_inline]] inline std::int16_t sample_of(float mixed) {
-    return static_cast<std::int16_t>((std::clamp(mixed, -32768.0f, 32767.0f) + whole) - whole);
+    const float rounded = std::clamp(mixed, -32768.0f, 32767.0f) + whole;
+    std::uint32_t bits;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
 }
 
 // The halves of two samples' sums added lane by lane: (a0 + a4, .., a3 + a7, b0 + b4, ..,
