@@ -173,17 +173,15 @@ template <class Entry>
     static_assert(sizeof(Row) == 1 << 6 && sizeof(ModeBank::PhaseLow) == 1 << 7);
     const Row& high = at_byte(t.phase_high, (phase >> 20) & (0x3F << 6));
     const ModeBank::PhaseLow& low = at_byte(t.phase_low, (phase >> 13) & (0x3F << 7));
-    // The slope table is per 1/2^32 sample, so that the rest r × 2^32 multiplies it as it
-    // stands: the same products as with r, scaled by a power of two. The level's steps are
-    // whole units, and r × 2^32 < 2^20, so that delta and the rest are exact as floats and
-    // their product is rounded once.
+    // The slope table is per 1/2^32 sample, so that the rest r × 2^32 < 2^20 multiplies it
+    // as it stands (exact as a float): the same products as with r, scaled by a power of two.
+    const float rest = static_cast<float>(phase & 0xF'FFFF);
+    // delta × e_high × (e_low + r × slope_low), added to z.
+    const Floats lr = low.value.re + rest * low.slope.re;
+    const Floats li = low.value.im + rest * low.slope.im;
     const float d = static_cast<float>(delta);
-    const float d_rest = d * static_cast<float>(phase & 0xF'FFFF);
-    // e_high × (delta × e_low + delta r × slope_low), added to z.
-    const Floats lr = d * low.value.re + d_rest * low.slope.re;
-    const Floats li = d * low.value.im + d_rest * low.slope.im;
-    live.re += high.re * lr - high.im * li;
-    live.im += high.re * li + high.im * lr;
+    live.re += d * (high.re * lr - high.im * li);
+    live.im += d * (high.re * li + high.im * lr);
 }
 
 template <class Out>
@@ -258,6 +256,10 @@ template <class Out, StepKernel<Out> general>
         }
         const char* const rows = reinterpret_cast<const char*>(t.output + from);
         const std::uint64_t bytes = (k - from) * sizeof(Partial);
+        // Two samples a turn, which takes the loop's own count down by 5 % of the kernel's
+        // (four samples a turn cost more, for runs of two samples between the speaker's edges
+        // and five between the DAC's levels).
+#pragma GCC unroll 2
         for (std::uint64_t j = 0; j != bytes; j += sizeof(Partial)) {
             const Row& row = *reinterpret_cast<const Row*>(rows + row_per_sample * j);
             put_part<Out>(*reinterpret_cast<Partial*>(at + j), row, live.re, live.im);
