@@ -551,6 +551,17 @@ void Pc::set_timer2_count(std::uint16_t count) {
     // the channel in a state known here: the low byte only waits for the high one, and no
     // change of the speaker is pending before the high byte starts the count.
     PitChannel& timer2 = s.pit.channel(2);
+    const Time word = s.scheduler.now() + port_cost;
+    if (!s.must_stop_on_entry() && word + 2 * port_cost < s.scheduler.next_event()) [[likely]] {
+        // No entry work and no event of the clock in the three bus cycles: then nothing can
+        // happen between the writes (no interrupt becomes due, so each write's entry check
+        // would find nothing either), and the three cycles, the writes and the tick of the
+        // last are taken at once.
+        s.scheduler.advance_by(3 * port_cost);
+        s.speaker.timer_stops(word);
+        s.speaker.count_started(timer2.reload_mode0(count, s.scheduler.ticks()));
+        return;
+    }
     s.begin_known_port_access();
     s.speaker.timer_stops(s.scheduler.now());
     timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0

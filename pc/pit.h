@@ -38,6 +38,27 @@ public:
         start_mode0_count(now);
         return origin_ + remaining_;
     }
+    // The whole reload at once: the control word (access 3, mode 0), the low byte and the
+    // high byte, that byte at tick `now`. From whatever state the channel is in, it leaves
+    // the state that the three writes leave (the control word discards all of it but the
+    // gate, the period of modes 2 and 3 and the count's high byte, which the bytes replace),
+    // and gives the count's end as write_mode0_high_byte() does: each field is stored once.
+    std::uint64_t reload_mode0(std::uint16_t count, std::uint64_t now) {
+        access_ = 3;
+        mode_ = 0;
+        high_byte_next_ = false;
+        read_high_next_ = false;
+        latched_.reset();
+        cycle_ = 0;  // mode 0 counts no periods
+        count_register_ = count;
+        armed_ = true;
+        origin_ = now + 1;
+        remaining_ = count == 0 ? 65'536 : count;
+        paused_ = !gate_;
+        frozen_output_ = false;
+        known_start_ = origin_;
+        return origin_ + remaining_;
+    }
     std::uint8_t read(std::uint64_t now);
     void set_gate(bool high, std::uint64_t now);
 
@@ -53,6 +74,9 @@ public:
 
     std::uint8_t mode() const { return mode_; }
     bool gate() const { return gate_; }
+
+    // The whole state, so that two ways of writing a channel can be told apart.
+    friend bool operator==(const PitChannel&, const PitChannel&) = default;
 
 private:
     bool periodic() const { return mode_ == 2 || mode_ == 3; }

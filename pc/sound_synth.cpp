@@ -284,26 +284,63 @@ struct SoundSynth::Impl {
     // A level change at time t. Samples are rounded only when the clock is flushed (or when
     // the buffer of sums would overflow), and do not depend on when that happens. A report
     // of a time whose samples are out already is taken as just after the last of them.
-    void change(Device& d, Time t, int level) { change_inline(d, t, level); }
-    // The same, inlined where it is: twice in the speaker's pulse, made at every interrupt.
-    [[gnu::always_inline]] void change_inline(Device& d, Time t, int level) {
+    void change(Device& d, Time t, int level) {
         const int delta = level - d.input;
         if (delta == 0) {
             return;
         }
         d.input = level;
-        SamplePlace place = placer.place_of(t);
+        const SamplePlace place = placer.place_of(t);
+        if (place.next < d.floor || place.next > reach) [[unlikely]] {
+            queue_out_of_reach(d, place, delta);
+            return;
+        }
+        queue(d, place, delta);
+    }
+    // A change whose sample is at or after the device's floor and within the sums' reach.
+    void queue(Device& d, SamplePlace place, int delta) {
+        *d.tail = {place.next, place.phase, static_cast<double>(delta)};
+        d.floor = place.next;
+        if (++d.tail == d.queue.data() + d.queue.size()) [[unlikely]] {
+            hand_over(d);
+        }
+    }
+    // One before the floor, or past the reach: kept out of line, so that the usual change
+    // holds nothing for it.
+    [[gnu::noinline]] void queue_out_of_reach(Device& d, SamplePlace place, int delta) {
         if (place.next < d.floor) {
             place = {d.floor, 0xFFFF'FFFF};
         }
         if (place.next > reach) {
             finish_until(place.next);
         }
-        *d.tail = {place.next, place.phase, static_cast<double>(delta)};
-        d.floor = place.next;
-        if (++d.tail == d.queue.data() + d.queue.size()) {
-            hand_over(d);
+        queue(d, place, delta);
+    }
+
+    // The speaker's pulse, made at every timer interrupt: both edges placed first, then
+    // checked and queued together. When the speaker is low, the rise reaches the floor, the
+    // fall the sums' reach and both fit in the queue with room left, each change would only
+    // be queued (the rise's and then the fall's place is at or after the floor, which the
+    // rise leaves at its own place), and this queues them as the two would. Otherwise the
+    // two changes go their own way.
+    void pulse(Time rise, Time fall) {
+        Device& d = speaker;
+        const SamplePlace up = placer.place_of(rise);
+        const SamplePlace down = placer.place_of(fall);
+        if (d.input != 0 || up.next < d.floor || down.next > reach ||
+            d.queue.data() + d.queue.size() - d.tail <= 2) [[unlikely]] {
+            pulse_in_turn(rise, fall);
+            return;
         }
+        d.tail[0] = {up.next, up.phase, 1.0};
+        d.tail[1] = {down.next, down.phase, -1.0};
+        d.tail += 2;
+        d.floor = down.next;
+    }
+    // Kept out of line, so that the usual pulse holds nothing for it.
+    [[gnu::noinline]] void pulse_in_turn(Time rise, Time fall) {
+        change(speaker, rise, 1);
+        change(speaker, fall, 0);
     }
 };
 
@@ -328,9 +365,7 @@ void SoundSynth::speaker_level(Time t, bool high) {
 }
 
 void SoundSynth::speaker_pulse(Time rise, Time fall) {
-    Impl& s = *impl_;
-    s.change_inline(s.speaker, rise, 1);
-    s.change_inline(s.speaker, fall, 0);
+    impl_->pulse(rise, fall);
 }
 
 void SoundSynth::advance_to(Time t, SoundSink& sink) {

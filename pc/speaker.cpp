@@ -51,40 +51,17 @@ void Speaker::update(Time now, std::uint64_t tick) {
 }
 
 // Whether the speaker follows the timer or not, its level is then low, and no change is due.
-void Speaker::timer_stops(Time now) {
-    if (count_end_pending_) {
-        // The count started by the reload before: low until its end, high from then on.
-        if (pending_time_ <= now) {
-            sound_->speaker_pulse(pending_time_, now);
-        }
-        count_end_pending_ = false;
-        pending_time_ = never;
-        return;
-    }
+void Speaker::stop_without_count_end(Time now) {
     if (pending_time_ <= now || high_) {
-        report_and_go_low(now);
+        report_changes_to(now);
+        if (high_) {
+            high_ = false;
+            if (sound_ != nullptr) {
+                sound_->speaker_level(now, false);
+            }
+        }
     }
     pending_time_ = never;
-}
-
-void Speaker::report_and_go_low(Time now) {
-    report_changes_to(now);
-    if (high_) {
-        high_ = false;
-        if (sound_ != nullptr) {
-            sound_->speaker_level(now, false);
-        }
-    }
-}
-
-// The one change of the count, when someone listens and the speaker follows the channel with
-// its gate high; none otherwise (timer_stops() left none pending).
-void Speaker::count_started(std::uint64_t end) {
-    if (sound_ != nullptr && follows_timer() && pit_.channel(2).gate()) {
-        pending_tick_ = end;
-        pending_time_ = timer_ticks_to_time(end);
-        count_end_pending_ = true;
-    }
 }
 
 }  // namespace pelomar::pc

@@ -13,11 +13,11 @@
 #include <cstdint>
 
 #include "pc/clock.h"
+#include "pc/sound_synth.h"
 
 namespace pelomar::pc {
 
 class Pit;
-class SoundSynth;
 
 class Speaker {
 public:
@@ -39,12 +39,29 @@ public:
     // stop the channel at `now`: the changes up to now are reported from the channel as it
     // is, and then the output is low until a count starts. The same as catch_up(now) before
     // the word and update() after it.
-    void timer_stops(Time now);
+    void timer_stops(Time now) {
+        if (count_end_pending_) [[likely]] {
+            // The count started by the reload before: low until its end, high from then on.
+            if (pending_time_ <= now) {
+                sound_->speaker_pulse(pending_time_, now);
+            }
+            count_end_pending_ = false;
+            pending_time_ = never;
+            return;
+        }
+        stop_without_count_end(now);
+    }
     // The high byte of a mode 0 count has just started it, after timer_stops() with nothing
     // in between; the count runs out at timer input clock `end` (what
     // PitChannel::write_mode0_high_byte gives). The output is still low, and rises at `end`
     // unless the gate is low. The same as update() in that state.
-    void count_started(std::uint64_t end);
+    void count_started(std::uint64_t end) {
+        if (hears_count_end()) {
+            pending_tick_ = end;
+            pending_time_ = timer_ticks_to_time(end);
+            count_end_pending_ = true;
+        }
+    }
     // Reports the changes of level that channel 2 has made up to and including time `now`.
     void catch_up(Time now) {
         if (pending_time_ <= now) [[unlikely]] {
@@ -54,10 +71,14 @@ public:
 
 private:
     bool follows_timer() const { return (control_ & 0x02) != 0; }
+    // Whether a mode 0 count's end would be heard: someone listens, and the speaker follows
+    // the channel with its gate high. Port 61h bit 0 is the gate, and only this port sets
+    // it, so both are bits of the port.
+    bool hears_count_end() const { return sound_ != nullptr && (control_ & 0x03) == 0x03; }
+    // timer_stops() without a count's end pending: kept out of line, so that the reload's
+    // usual path stays short.
+    [[gnu::noinline]] void stop_without_count_end(Time now);
     void report_changes_to(Time now);
-    // timer_stops() when a change is due or the level is high: kept out of line, so that the
-    // reload's usual path stays short.
-    [[gnu::noinline]] void report_and_go_low(Time now);
     // Takes the level at timer input clock `tick` and reports it if it changed.
     void take_level(Time now, std::uint64_t tick);
     // Finds channel 2's next change after `tick`, while the speaker follows it and someone

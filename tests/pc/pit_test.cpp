@@ -139,6 +139,74 @@ TEST(Counter, LatchHoldsTheCountForBothBytes) {
     EXPECT_EQ(low | high << 8, 700) << "unlatched: the count now";
 }
 
+// The speaker's reload of channel 2 at once must leave just what its three writes leave, from
+// any state: each field stored once, none forgotten.
+TEST(Mode0, ReloadAtOnceLeavesTheStateOfItsThreeWrites) {
+    struct Before {
+        const char* what;
+        void (*make)(PitChannel&);
+    };
+    const Before befores[] = {
+        {"power-on", [](PitChannel&) {}},
+        {"a mode 0 count that has run out", [](PitChannel& ch) { ch = mode0_with_count(3, 0); }},
+        {"a mode 0 count still running", [](PitChannel& ch) { ch = mode0_with_count(900, 0); }},
+        {"a mode 0 count held by a low gate",
+         [](PitChannel& ch) {
+             ch = mode0_with_count(900, 0);
+             ch.set_gate(false, 40);
+         }},
+        {"a low gate after the count ran out",
+         [](PitChannel& ch) {
+             ch = mode0_with_count(3, 0);
+             ch.set_gate(false, 40);
+         }},
+        {"a square wave sounding",
+         [](PitChannel& ch) {
+             ch.control(3, 3);
+             ch.write(0x33, 0);
+             ch.write(0x05, 1);
+         }},
+        {"a rate generator, period found",
+         [](PitChannel& ch) {
+             ch.control(3, 2);
+             ch.write(7, 0);
+             ch.write(0, 1);
+             (void)ch.output(50);
+         }},
+        {"low byte only written, access 1",
+         [](PitChannel& ch) {
+             ch.control(1, 0);
+             ch.write(0x44, 5);
+         }},
+        {"the first byte of a count waiting for the second",
+         [](PitChannel& ch) {
+             ch.control(3, 0);
+             ch.write(0x44, 5);
+         }},
+        {"a latch pending, its low byte read",
+         [](PitChannel& ch) {
+             ch = mode0_with_count(900, 0);
+             ch.latch(30);
+             (void)ch.read(31);
+         }},
+    };
+    for (const Before& before : befores) {
+        for (const std::uint16_t count : {0, 1, 0x00FF, 0x0100, 99, 0xFFFF}) {
+            SCOPED_TRACE(before.what);
+            SCOPED_TRACE(count);
+            PitChannel written;
+            before.make(written);
+            PitChannel at_once = written;
+            const std::uint64_t now = 100;
+            written.control(3, 0);
+            written.write(static_cast<std::uint8_t>(count & 0xFF), now - 1);
+            written.write(static_cast<std::uint8_t>(count >> 8), now);
+            EXPECT_EQ(at_once.reload_mode0(count, now), now + 1 + (count == 0 ? 65'536 : count));
+            EXPECT_TRUE(at_once == written);
+        }
+    }
+}
+
 // Port 61h bit 0 is channel 2's gate: with it clear, a count written stays where it is.
 TEST(SpeakerGate, PortSixtyOneBitZeroGatesChannelTwo) {
     pc::Pc pc({}, {});

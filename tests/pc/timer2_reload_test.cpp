@@ -34,6 +34,10 @@ struct ReloadCase {
     int gap;                            // port accesses (1 µs each) between reloads
     bool from_interrupt;                // the reloads run in the timer interrupt instead
     bool port61_in_gap = false;         // port 61h written again halfway through each gap
+    // Timer interrupts every this many clocks while the reloads run in the main flow (0:
+    // the BIOS's 18.2 Hz), whose handler writes port 61h: some are due as a reload begins,
+    // some come between its writes, and each changes what the writes after it do.
+    std::uint16_t interrupt_divisor = 0;
 };
 
 const ReloadCase* running = nullptr;
@@ -41,6 +45,14 @@ std::size_t reloads = 0;
 
 void reload_next(machine::Machine& m) {
     m.set_timer2_count(running->counts[reloads++ % running->counts.size()]);
+    m.end_of_interrupt();
+}
+
+// Gate low, gate high with the speaker cut off, and following the timer, in turn.
+std::size_t interrupts = 0;
+void write_port61(machine::Machine& m) {
+    constexpr std::uint8_t values[] = {0x03, 0x02, 0x03, 0x01};
+    m.write_speaker_control(values[interrupts++ % std::size(values)]);
     m.end_of_interrupt();
 }
 
@@ -58,6 +70,7 @@ std::uint16_t read_count(pc::Pc& pc) {
 Observed run(const ReloadCase& c, bool traced) {
     running = &c;
     reloads = 0;
+    interrupts = 0;
     Observed seen;
     NullTrace trace;
     Sound sound;
@@ -76,6 +89,10 @@ Observed run(const ReloadCase& c, bool traced) {
         pc.write_speaker_control(c.port61);
         if (c.latch_first) {
             pc.out8(machine::port::timer_control, 0x80);
+        }
+        if (c.interrupt_divisor != 0) {
+            pc.set_vector(machine::timer_interrupt_vector, write_port61);
+            pc.set_timer0_divisor(c.interrupt_divisor);
         }
         if (c.from_interrupt) {
             pc.set_vector(machine::timer_interrupt_vector, reload_next);
@@ -129,6 +146,15 @@ const ReloadCase cases[] = {
      20,
      false,
      true},
+    {"interrupts between a reload's writes",
+     0x03,
+     false,
+     false,
+     {5, 17, 9, 300, 2, 40, 11, 1, 7, 3},
+     1,
+     false,
+     false,
+     13},
     {"at every interrupt, as the player does, until power-off",
      0x03,
      false,

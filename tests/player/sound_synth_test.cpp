@@ -466,6 +466,92 @@ TEST(SoundSynth, ALateReportSoundsAsOneJustAfterTheLastSampleItCanReach) {
     }
 }
 
+// The speaker's pulse, reported in one call, sounds as its rise and its fall reported in turn:
+// where both are simply queued, and where one of them is not (the speaker already high, a
+// rise whose samples are out, a fall past the samples summed so far, a queue with room for
+// one change only).
+TEST(SoundSynth, APulseSoundsAsItsRiseAndFall) {
+    struct Event {
+        enum { pulse, level, advance } kind;
+        Time t;
+        Time fall = 0;  // pulse: the fall; level: high when not 0
+    };
+    // The player's pulses, one per interrupt of 99 clocks, of widths 0 to 96 clocks, with a
+    // flush every `flush_every` interrupts (never, for 0).
+    const auto player = [](std::uint64_t interrupts, std::uint64_t flush_every) {
+        std::vector<Event> events;
+        for (std::uint64_t n = 1; n <= interrupts; ++n) {
+            const std::uint64_t reload = start + n * speaker_period;
+            const Time rise = timer_ticks_to_time(reload - speaker_period + 1 + (n * 37) % 97);
+            events.push_back({Event::pulse, rise, timer_ticks_to_time(reload) + 1'000'000});
+            if (flush_every != 0 && n % flush_every == 0) {
+                events.push_back({Event::advance, timer_ticks_to_time(reload)});
+            }
+        }
+        return events;
+    };
+    // Pulses every 5 clocks, 2 clocks wide: several changes a sample, so that the queue fills
+    // before the samples summed so far do.
+    const auto dense = [](std::uint64_t pulses) {
+        std::vector<Event> events;
+        for (std::uint64_t n = 1; n <= pulses; ++n) {
+            const std::uint64_t tick = start + 5 * n;
+            events.push_back(
+                {Event::pulse, timer_ticks_to_time(tick), timer_ticks_to_time(tick + 2)});
+        }
+        return events;
+    };
+    const auto with = [](std::vector<Event> events, std::vector<Event> more) {
+        events.insert(events.end(), more.begin(), more.end());
+        return events;
+    };
+    const Time ms = 1'000'000'000;
+    const struct {
+        const char* what;
+        std::vector<Event> events;
+    } cases[] = {
+        {"as the player makes them, flushed at every interrupt", player(2'000, 1)},
+        {"never flushed: the queue and the sums fill up", player(3'000, 0)},
+        {"several a sample: the queue fills", dense(3'000)},
+        {"several a sample after one change: the queue has room for one change only at times",
+         with({{Event::level, 0, 1}, {Event::level, 10'000, 0}}, dense(3'000))},
+        {"rise and fall at one instant, and within one sample",
+         {{Event::pulse, ms, ms}, {Event::pulse, 2 * ms, 2 * ms + 3'000'000}}},
+        {"the speaker already high", {{Event::level, ms, 1}, {Event::pulse, 2 * ms, 3 * ms}}},
+        {"a rise whose samples are out",
+         {{Event::pulse, ms, 2 * ms},
+          {Event::advance, 5 * ms},
+          {Event::pulse, 4 * ms, 6 * ms},
+          {Event::pulse, 4 * ms, 5 * ms - 1}}},
+        {"a fall far past the samples summed", {{Event::pulse, ms, 90 * ms}}},
+    };
+    for (const auto& c : cases) {
+        const auto run = [&](bool in_one_call) {
+            SoundSynth synth(rate);
+            Collect out;
+            for (const Event& e : c.events) {
+                if (e.kind == Event::advance) {
+                    synth.advance_to(e.t, out);
+                } else if (e.kind == Event::level) {
+                    synth.speaker_level(e.t, e.fall != 0);
+                } else if (in_one_call) {
+                    synth.speaker_pulse(e.t, e.fall);
+                } else {
+                    synth.speaker_level(e.t, true);
+                    synth.speaker_level(e.fall, false);
+                }
+            }
+            synth.advance_to(c.events.back().t + 100 * ms, out);
+            return out.samples;
+        };
+        const auto in_turn = run(false);
+        EXPECT_TRUE(run(true) == in_turn) << c.what;
+        EXPECT_GT(std::count_if(in_turn.begin(), in_turn.end(), [](std::int16_t v) { return v; }),
+                  100)
+            << c.what << ": heard";
+    }
+}
+
 // The vector kernels that a processor may have give the very samples of the ones that every
 // x86-64 processor has: the same products and sums, rounded one by one in the same order.
 TEST(SoundSynth, EveryProcessorGivesTheSameSamples) {
