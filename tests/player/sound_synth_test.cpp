@@ -629,6 +629,48 @@ TEST(SoundSynth, ABankAloneWritesWhatItWouldAdd) {
     }
 }
 
+// Floats below the normal range are slow on many processors: a bank lets each mode go before
+// anything it adds can fall into that range, on both devices' filters, through steps of every
+// size and long quiet in which the slowest mode (the DAC's 10 Hz) decays by far more than 2^64.
+TEST(SoundSynth, ADecayingBankAddsNoSubnormalFloat) {
+    const struct {
+        const char* what;
+        AnalogFilter filter;
+        double scale;
+    } cases[] = {
+        {"DAC",
+         dc_block(10.0)
+             .then(butterworth(Pass::Low, 2, 9'000.0))
+             .then(inverse_chebyshev(8, 28'000.0, 80.0)),
+         SoundSynth::dac_unit},
+        {"speaker",
+         butterworth(Pass::High, 3, 120.0)
+             .then(butterworth(Pass::Low, 3, 4'300.0))
+             .then(inverse_chebyshev(8, 11'500.0, 80.0)),
+         198.0 * SoundSynth::dac_unit},
+    };
+    for (const auto& c : cases) {
+        ModeBank bank(modes_of(c.filter), rate, c.scale);
+        constexpr std::size_t samples = 4 * rate;
+        std::vector<ModeBank::Partial> parts(samples);
+        std::uint64_t n = 0;
+        for (std::uint32_t k = 0; n + rate < samples; ++k) {
+            // A second of quiet after every 2,000 steps.
+            n += k % 2'000 == 1'999 ? rate : k % 7;
+            bank.step(n, k * 2'654'435'761u, static_cast<double>(static_cast<int>(k % 509) - 254),
+                      parts.data(), 0);
+        }
+        bank.emit(samples, parts.data(), 0);
+        EXPECT_TRUE(bank.idle()) << c.what << " comes to rest";
+        for (std::size_t i = 0; i < samples; ++i) {
+            for (int lane = 0; lane < ModeBank::lanes; ++lane) {
+                ASSERT_NE(std::fpclassify(parts[i].sums[lane]), FP_SUBNORMAL)
+                    << c.what << ", sample " << i << ", lane " << lane;
+            }
+        }
+    }
+}
+
 TEST(SoundSynth, RejectsUnusableRates) {
     EXPECT_THROW(SoundSynth(0), std::invalid_argument);
     EXPECT_THROW(SoundSynth(1'000), std::invalid_argument);
