@@ -62,6 +62,17 @@ void handler_that_reprograms(machine::Machine& m) {
     m.end_of_interrupt();
 }
 
+struct HandlerFailed {};
+
+// Fails in its third interrupt, before its end of interrupt.
+void handler_that_throws(machine::Machine& m) {
+    log_.times.push_back(static_cast<pc::Pc&>(m).now());
+    if (log_.times.size() == 3) {
+        throw HandlerFailed{};
+    }
+    m.end_of_interrupt();
+}
+
 class Interrupts : public ::testing::Test {
 protected:
     void SetUp() override { log_ = {}; }
@@ -226,6 +237,7 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
         {slow_handler, 119, 0xB8, true, "interrupts enabled inside a long handler"},
         {handler_that_disables, 119, 0xB8, true, "the flag cleared inside"},
         {handler_that_reprograms, 119, 0xB8, true, "a new divisor from inside"},
+        {handler_that_throws, 119, 0xB8, true, "a handler that fails"},
     };
     const std::vector<pc::KeyEvent> keys = {{0x1E, 'a', 2, 1}, {0x01, 0x1B, 4, 2}};
     for (const Case& c : cases) {
@@ -233,6 +245,7 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
             std::vector<Time> handler_times;
             std::vector<Time> frame_ends;
             std::vector<TraceRecord> writes;
+            std::vector<std::uint8_t> controller;  // in service and requests after a failure
         };
         const auto run = [&](bool pc_wait) {
             log_ = {};
@@ -248,10 +261,17 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
             }
             Run r;
             for (int frame = 1; frame <= 6; ++frame) {
-                if (pc_wait) {
-                    pc.wait_for_frame();
-                } else {
-                    pc.machine::Machine::wait_for_frame();
+                try {
+                    if (pc_wait) {
+                        pc.wait_for_frame();
+                    } else {
+                        pc.machine::Machine::wait_for_frame();
+                    }
+                } catch (const HandlerFailed&) {
+                    pc.out8(0x20, 0x0B);  // OCW3: read the in-service register
+                    r.controller.push_back(pc.in8(0x20));
+                    pc.out8(0x20, 0x0A);  // and the request register
+                    r.controller.push_back(pc.in8(0x20));
                 }
                 r.frame_ends.push_back(pc.now());
                 pc.escape_pressed();
@@ -265,6 +285,7 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
         EXPECT_EQ(direct.frame_ends, general.frame_ends) << c.why;
         EXPECT_EQ(direct.handler_times, general.handler_times) << c.why;
         EXPECT_EQ(direct.writes, general.writes) << c.why;
+        EXPECT_EQ(direct.controller, general.controller) << c.why;
         EXPECT_EQ(general.handler_times.empty(), c.mask == 0xB9 || !c.interrupts_enabled) << c.why;
     }
 }
