@@ -6,8 +6,8 @@
 // z = y + r x / p, decays as z(t) = e^{p t} z(0); a step of the input by Δ, d seconds before
 // an instant, adds (r / p) Δ e^{p d} to z there. So a step costs a few complex products per
 // mode and no sample is ever late: the output at sample n holds the filter's output at
-// instant n / rate (to 10^-7 of a step, see add_step), with no look-ahead and no delay
-// beyond the filter's own.
+// instant n / rate (to 10^-5 of a full swing in single precision, see the kernels), with no
+// look-ahead and no delay beyond the filter's own.
 //
 // The devices' filters block DC, so the modes' steady levels add up to nothing and the
 // output is Σ weight × Re z.
