@@ -58,12 +58,14 @@ public:
     // --- Memory, addressed as paragraph (segment) and offset. Video memory at paragraph
     // 0xA000 is reached through the sequencer map mask and the graphics controller.
     // The demo's most frequent call (four sample bytes at every timer interrupt), so a read
-    // outside the video window loads the byte itself, without a call, while the implementation
+    // below the video window loads the byte itself, without a call, while the implementation
     // offers its memory for that (offer_direct_reads); every other read is read_byte_indirectly.
     std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) {
-        const std::uint32_t linear = linear_address(segment, offset);
-        if (direct_reads_ != nullptr && !in_video_window(linear)) {
-            return direct_reads_[linear];
+        // Before the wrap at 1 MiB, which only addresses from 0x100000 up take: below the
+        // window, the address is the linear address.
+        const std::uint32_t unwrapped = (static_cast<std::uint32_t>(segment) << 4) + offset;
+        if (direct_reads_ != nullptr && unwrapped < video_window_start) {
+            return direct_reads_[unwrapped];
         }
         return read_byte_indirectly(segment, offset);
     }
@@ -147,9 +149,9 @@ public:
 protected:
     // What read_byte returns where it does not load the byte itself.
     virtual std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) = 0;
-    // `memory` (memory_bytes, by linear address) holds what read_byte_indirectly would return
-    // for every address outside the video window, with no other effect of the read, until
-    // the next call of this; null while reads must go to read_byte_indirectly.
+    // `memory` (by linear address) holds what read_byte_indirectly would return for every
+    // address below the video window, with no other effect of the read, until the next call
+    // of this; null while reads must go to read_byte_indirectly.
     void offer_direct_reads(const std::uint8_t* memory) { direct_reads_ = memory; }
     bool offers_direct_reads() const { return direct_reads_ != nullptr; }
 

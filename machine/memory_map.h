@@ -41,11 +41,7 @@ inline constexpr std::uint16_t last_sample_bank = 0x9000;
 // Four planes of 64 KiB behind the sequencer's map mask and the graphics controller.
 inline constexpr std::uint16_t video_segment = 0xA000;
 
-// The addresses that belong to the video card, 0xA0000–0xBFFFF, not to conventional memory.
+// Where the addresses that belong to the video card begin; conventional memory lies below.
 inline constexpr std::uint32_t video_window_start = 0xA0000;
-inline constexpr std::uint32_t video_window_end = 0xC0000;  // one past
-constexpr bool in_video_window(std::uint32_t linear) {
-    return linear - video_window_start < video_window_end - video_window_start;
-}
 
 }  // namespace pelomar::machine

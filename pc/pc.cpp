@@ -525,12 +525,11 @@ std::uint8_t Pc::in8(std::uint16_t port) {
     return impl_->io_read(port);
 }
 
-static_assert(Vga::window_start == machine::video_window_start &&
-              Vga::window_end == machine::video_window_end);
+static_assert(Vga::window_start == machine::video_window_start);
 
-// Reads that the machine interface does not make itself: of video memory, and any read while
-// a call has work to do on entry. The entry's work goes with the rest of the read to a
-// function out of line.
+// Reads that the machine interface does not make itself: from the video window up, and any
+// read while a call has work to do on entry. The entry's work goes with the rest of the read
+// to a function out of line.
 std::uint8_t Pc::read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) {
     Impl& s = *impl_;
     if (s.must_stop_on_entry()) [[unlikely]] {

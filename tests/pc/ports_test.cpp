@@ -166,6 +166,51 @@ TEST(PowerOnPorts, MemoryStartsZeroedAndWrapsAtOneMebibyte) {
     EXPECT_EQ(pc.program_segment(), 0x0A00);
 }
 
+// The machine interface loads a byte below the video window itself while no call has work
+// on entry, and asks the PC otherwise: both ways give the same byte, about the window's
+// edges and the wrap at 1 MiB.
+TEST(PowerOnPorts, AMemoryReadGivesTheSameByteEitherWay) {
+    struct Case {
+        std::uint16_t segment;
+        std::uint16_t offset;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0x0000, 0x0000, "the first byte"},
+        {0x9000, 0xFFFF, "the last byte below the window"},
+        {0x9FFF, 0x0010, "the window's first byte: the graphics window, unmapped in text mode"},
+        {0xB800, 0x0001, "text memory"},
+        {0xBFFF, 0x000F, "the window's last byte"},
+        {0xC000, 0x0000, "just above the window"},
+        {0xFFFF, 0x000F, "the last byte of the mebibyte"},
+        {0xFFFF, 0x0010, "wraps to the first byte"},
+        {0xFFFF, 0xFFFF, "wraps to 0xFFEF"},
+    };
+    pc::Pc pc({}, {});
+    std::uint8_t value = 0x11;
+    for (const Case& c : cases) {
+        pc.write_byte(c.segment, c.offset, value);
+        value = static_cast<std::uint8_t>(value + 0x22);
+    }
+    std::vector<std::uint8_t> direct;
+    for (const Case& c : cases) {
+        direct.push_back(pc.read_byte(c.segment, c.offset));
+    }
+    // A timer request that the processor does not take yet gives every call work on entry.
+    pc.disable_interrupts();
+    const pc::Time rise = pc::timer_ticks_to_time(65'537);
+    while (pc.now() <= rise) {
+        pc.in_vertical_retrace();
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(pc.read_byte(cases[i].segment, cases[i].offset), direct[i]) << cases[i].why;
+    }
+    EXPECT_EQ(direct[0], direct[7]) << "the same linear address";
+    EXPECT_EQ(direct[2], 0xFF) << "the graphics window reads as nothing there";
+    pc.enable_interrupts();
+    EXPECT_EQ(pc.read_byte(0x40, pc::bios::timer_count), 1) << "the request was waiting";
+}
+
 TEST(Idle, TheClockRunsOnWithInterruptsAndFramesAndStopsAtPowerOff) {
     FrameRecorder frames;
     pc::PcConfig config;
