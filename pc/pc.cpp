@@ -557,8 +557,7 @@ void Pc::set_timer2_count(std::uint16_t count) {
         // would find nothing either), and the three cycles, the writes and the tick of the
         // last are taken at once.
         s.scheduler.advance_by(3 * port_cost);
-        s.speaker.timer_stops(word);
-        s.speaker.count_started(timer2.reload_mode0(count, s.scheduler.ticks()));
+        s.speaker.reload(word, [&] { return timer2.reload_mode0(count, s.scheduler.ticks()); });
         return;
     }
     s.begin_known_port_access();
@@ -573,16 +572,24 @@ void Pc::set_timer2_count(std::uint16_t count) {
 }
 
 // The DAC player's write at every interrupt. Without a trace, a port that the decode gives to
-// a parallel port's data register is written there directly.
+// a parallel port's data register is written there directly. The usual write has no entry
+// work, no event of the clock in its bus cycle and no change of the speaker to report by its
+// end: it then makes no call but the sound's, and holds nothing for the others, which go the
+// general way, out8's, with the same effect.
 void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     Impl& s = *impl_;
     const int lpt = s.lpt_data_register(port);
-    if (lpt < 0 || s.sinks.trace != nullptr) [[unlikely]] {
+    const Time done = s.scheduler.now() + port_cost;
+    if (lpt < 0 || s.sinks.trace != nullptr || s.must_stop_on_entry() ||
+        done >= s.scheduler.next_event() || s.speaker.change_due_by(done)) [[unlikely]] {
         Machine::write_lpt_data(port, value);
         return;
     }
-    s.begin_known_port_access();
-    s.lpt_data_write(lpt, value);
+    s.scheduler.advance_by(port_cost);
+    s.lpt[lpt].write(0, value);
+    if (s.sound) {
+        s.sound->dac_level(done, lpt, value);
+    }
 }
 
 void Pc::end_of_interrupt() {

@@ -204,8 +204,9 @@ struct SoundSynth::Impl {
 
     SamplePlacer placer;
 
-    // Rounds the samples before `end` into `pending`, once both devices have added them.
-    void hand_over(Device& d) {
+    // Hands the changes queued to the device's bank. Out of line: the queue fills up only
+    // now and then, and a change that ends in this call then makes it last.
+    [[gnu::noinline]] void hand_over(Device& d) {
         if (d.tail != d.queue.data()) {
             d.bank.step(d.queue.data(), static_cast<std::size_t>(d.tail - d.queue.data()),
                         sums.data(), origin);
@@ -317,24 +318,29 @@ struct SoundSynth::Impl {
         queue(d, place, delta);
     }
 
-    // The speaker's pulse, made at every timer interrupt: both edges placed first, then
-    // checked and queued together. When the speaker is low, the rise reaches the floor, the
-    // fall the sums' reach and both fit in the queue with room left, each change would only
-    // be queued (the rise's and then the fall's place is at or after the floor, which the
-    // rise leaves at its own place), and this queues them as the two would. Otherwise the
-    // two changes go their own way.
+    // The speaker's pulse, made at every timer interrupt: both edges placed, written to the
+    // queue's next two entries, and then checked together. When the speaker is low, the rise
+    // reaches the floor, the fall the sums' reach and both fit in the queue with room left,
+    // each change would only be queued (the rise's and then the fall's place is at or after
+    // the floor, which the rise leaves at its own place), and taking the two entries queues
+    // them as the two would. Otherwise the entries, not taken, are left to be overwritten,
+    // and the two changes go their own way.
     void pulse(Time rise, Time fall) {
         Device& d = speaker;
-        const SamplePlace up = placer.place_of(rise);
-        const SamplePlace down = placer.place_of(fall);
-        if (d.input != 0 || up.next < d.floor || down.next > reach ||
-            d.queue.data() + d.queue.size() - d.tail <= 2) [[unlikely]] {
+        ModeBank::Change* const entries = d.tail;
+        if (d.queue.data() + d.queue.size() - entries <= 2) [[unlikely]] {
             pulse_in_turn(rise, fall);
             return;
         }
-        d.tail[0] = {up.next, up.phase, 1.0};
-        d.tail[1] = {down.next, down.phase, -1.0};
-        d.tail += 2;
+        const SamplePlace up = placer.place_of(rise);
+        entries[0] = {up.next, up.phase, 1.0};
+        const SamplePlace down = placer.place_of(fall);
+        entries[1] = {down.next, down.phase, -1.0};
+        if (d.input != 0 || up.next < d.floor || down.next > reach) [[unlikely]] {
+            pulse_in_turn(rise, fall);
+            return;
+        }
+        d.tail = entries + 2;
         d.floor = down.next;
     }
     // Kept out of line, so that the usual pulse holds nothing for it.
@@ -354,9 +360,11 @@ SoundSynth::~SoundSynth() = default;
 
 void SoundSynth::dac_level(Time t, int lpt, std::uint8_t level) {
     Impl& s = *impl_;
-    s.dac_levels[lpt & 1] = level;
-    const int sum = s.dac_levels[0] + s.dac_levels[1] - 2 * 0x80;
-    s.change(s.dac, t, sum);
+    // The summed level moves by this port's change: the DAC's input is always the sum.
+    std::uint8_t& held = s.dac_levels[lpt & 1];
+    const int moved = level - held;
+    held = level;
+    s.change(s.dac, t, s.dac.input + moved);
 }
 
 void SoundSynth::speaker_level(Time t, bool high) {

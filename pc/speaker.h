@@ -62,6 +62,27 @@ public:
             count_end_pending_ = true;
         }
     }
+    // Both steps at once: timer_stops(word), then `reload()`, which reloads the channel and
+    // gives the count's end, then count_started() with it. The pulse of the count before, if
+    // one is to be reported, goes to the sound last: nothing else of the reload depends on
+    // it, and the call then ends the reload.
+    template <class Reload>
+    void reload(Time word, Reload&& reload) {
+        if (!count_end_pending_) [[unlikely]] {
+            stop_without_count_end(word);
+            count_started(reload());
+            return;
+        }
+        const Time rise = pending_time_;
+        count_end_pending_ = false;
+        pending_time_ = never;
+        count_started(reload());
+        if (rise <= word) {
+            sound_->speaker_pulse(rise, word);
+        }
+    }
+    // Whether channel 2 makes a change of level that is to be reported by time t.
+    bool change_due_by(Time t) const { return pending_time_ <= t; }
     // Reports the changes of level that channel 2 has made up to and including time `now`.
     void catch_up(Time now) {
         if (pending_time_ <= now) [[unlikely]] {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/bios.h"
@@ -108,6 +109,51 @@ TEST(ParallelPortData, TheDirectWriteReachesWhatThePortWriteReaches) {
         ASSERT_GT(general.samples.size(), 500u);
         EXPECT_TRUE(direct.samples == general.samples) << "the sound differs";
     }
+}
+
+// The player's DAC writes beside a timer interrupt whose routine writes the DAC too (every
+// 13 clocks: some are due as a write begins, some come in its bus cycle) and the speaker's
+// reloads, whose counts end between writes: the direct write takes each in the order that the
+// port write does.
+std::vector<std::int16_t> dac_beside_interrupts_and_speaker(bool traced) {
+    static std::uint8_t routine_level = 0;
+    routine_level = 0;
+    TraceRecorder trace;
+    Samples sound;
+    pc::PcConfig config;
+    config.stop_after_frame = 2;
+    pc::PcSinks sinks;
+    sinks.sound = &sound;
+    sinks.trace = traced ? &trace : nullptr;
+    pc::Pc pc(config, sinks);
+    try {
+        pc.set_vector(machine::timer_interrupt_vector, [](machine::Machine& m) {
+            routine_level = static_cast<std::uint8_t>(routine_level + 53);
+            m.write_lpt_data(0x378, routine_level);
+            m.end_of_interrupt();
+        });
+        pc.set_timer0_divisor(13);
+        pc.write_speaker_control(0x03);
+        for (int i = 0;; ++i) {
+            pc.write_lpt_data(0x378, static_cast<std::uint8_t>(i * 29));
+            if (i % 5 == 0) {
+                pc.set_timer2_count(static_cast<std::uint16_t>(i % 40));
+            }
+            for (int k = 0; k < i % 3; ++k) {
+                pc.in8(0x80);
+            }
+        }
+    } catch (const pc::PowerOff&) {
+    }
+    pc.flush_sound();
+    return std::move(sound.samples);
+}
+
+TEST(ParallelPortData, TheDirectWriteTakesWhatIsDueInTheOrderOfThePortWrite) {
+    const auto general = dac_beside_interrupts_and_speaker(true);
+    ASSERT_GT(general.size(), 1000u);
+    EXPECT_GT(*std::max_element(general.begin(), general.end()), 1000) << "heard";
+    EXPECT_TRUE(dac_beside_interrupts_and_speaker(false) == general) << "the sound differs";
 }
 
 // A parallel port set where a chip already answers shares its addresses: the chip keeps
