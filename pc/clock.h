@@ -33,11 +33,22 @@ constexpr Time timer_ticks_to_time(std::uint64_t ticks) {
     return ticks * whole + (ticks * rest + timer_clock_hz - 1) / timer_clock_hz;
 }
 
-// Timer input clocks completed by time t (rounded down).
+// Timer input clocks completed by time t (rounded down): ⌊x⌋ for x = t × 1,193,182 / 10^12,
+// by one product with a reciprocal instead of divisions, as the speaker's reload asks at
+// every timer interrupt. Why it is exact: x is a multiple of 1/D for D = 10^12 /
+// gcd(1,193,182, 10^12) = 5 × 10^11, so ⌊x + y⌋ = ⌊x⌋ for every y in [0, 1/D). With
+// M = ⌈1,193,182 × 2^103 / 10^12⌉ (an excess under 1, M < 2^84), t × M / 2^103 = x + y with
+// y < t / 2^103 < 2^-39 < 1/D, as t < 2^64 and D < 2^39. The product, under 2^148, is taken
+// as t × (M mod 2^64) and t × ⌊M / 2^64⌋.
 constexpr std::uint64_t time_to_timer_ticks(Time t) {
-    const std::uint64_t seconds = t / picoseconds_per_second;
-    const std::uint64_t rest = t % picoseconds_per_second;
-    return seconds * timer_clock_hz + rest * timer_clock_hz / picoseconds_per_second;
+    constexpr int shift = 103;
+    constexpr Wide m =
+        ((Wide{timer_clock_hz} << shift) + picoseconds_per_second - 1) / picoseconds_per_second;
+    static_assert(picoseconds_per_second / 2 < (std::uint64_t{1} << (shift - 64)) &&
+                  timer_clock_hz % 2 == 0 && timer_clock_hz % 4 != 0 && timer_clock_hz % 5 != 0);
+    const Wide low = Wide{t} * static_cast<std::uint64_t>(m);
+    const Wide high = Wide{t} * static_cast<std::uint64_t>(m >> 64);
+    return static_cast<std::uint64_t>((high + (low >> 64)) >> (shift - 64));
 }
 
 // One dot lasts 10^12 / 25,175,000 = 40,000,000 / 1,007 picoseconds.

@@ -48,7 +48,9 @@ std::vector<std::uint64_t> values() {
                                     ps + 1,
                                     140'055'759'423'805ULL,  // where ticks × rest nears 2^64
                                     140'055'759'423'806ULL,
-                                    140'055'759'423'807ULL};
+                                    140'055'759'423'807ULL,
+                                    ~0ULL - 1,
+                                    ~0ULL};
     std::uint64_t x = 0x9E3779B97F4A7C15ULL;
     for (int i = 0; i < 2000; ++i) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -62,6 +64,9 @@ TEST(Clock, ConversionsAreExact) {
         if (n <= wide_time_to_ticks(~0ULL)) {
             EXPECT_EQ(pc::timer_ticks_to_time(n), wide_ticks_to_time(n)) << n;
             EXPECT_EQ(pc::time_to_timer_ticks(pc::timer_ticks_to_time(n)), n) << n;
+            if (n > 0) {  // the last picosecond of the clock before
+                EXPECT_EQ(pc::time_to_timer_ticks(pc::timer_ticks_to_time(n) - 1), n - 1) << n;
+            }
         }
         if (n <= wide_time_to_dots(~0ULL)) {
             EXPECT_EQ(pc::dots_to_time(n), wide_dots_to_time(n)) << n;
