@@ -64,7 +64,7 @@ public:
         // Before the wrap at 1 MiB, which only addresses from 0x100000 up take: below the
         // window, the address is the linear address.
         const std::uint32_t unwrapped = (static_cast<std::uint32_t>(segment) << 4) + offset;
-        if (direct_reads_ != nullptr && unwrapped < video_window_start) {
+        if (direct_reads_ != nullptr && unwrapped < video_window_start) [[likely]] {
             return direct_reads_[unwrapped];
         }
         return read_byte_indirectly(segment, offset);
