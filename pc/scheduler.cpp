@@ -81,12 +81,14 @@ std::uint8_t Scheduler::input_status() const {
     if (now_ < frame_start_) {
         return 0x01;  // lines 414–448 of the frame period before
     }
-    // The dot within the line, from the dots since the frame period began (a whole number of
-    // lines), which need no division of the time since power-on.
-    const std::uint64_t dots_in_frame =
-        ((now_ - frame_start_) * dot_ps_denominator + frame_start_excess_) / dot_ps_numerator;
-    const std::uint64_t dot = dots_in_frame % timing::dots_per_line;
-    return dot >= timing::active_dots ? 0x01 : 0x00;  // horizontal blanking
+    // Horizontal blanking, from the time since the frame period began (a whole number of
+    // lines), which needs no division of the time since power-on. In units of 1/1,007 ps from
+    // the period's first dot, a dot is 40,000,000 units and a line exactly 800 dots, so the
+    // dot within the line is 640 or more exactly when the remainder of a line is 640 dots or
+    // more: one division instead of one for the dot and one for the line.
+    constexpr std::uint64_t line_units = timing::dots_per_line * dot_ps_numerator;
+    const std::uint64_t units = (now_ - frame_start_) * dot_ps_denominator + frame_start_excess_;
+    return units % line_units >= timing::active_dots * dot_ps_numerator ? 0x01 : 0x00;
 }
 
 }  // namespace pelomar::pc

@@ -66,6 +66,21 @@ TEST(Scheduler, InputStatusFollowsTheDisplayTiming) {
         }
     }
     EXPECT_EQ(checked, 27);
+    // The horizontal blanking's edges of every line of four frames, to the picosecond: the
+    // first instant of dot 640 and of the next line, and the instant before each. A dot
+    // begins exactly on a picosecond only every 1,007 dots; the first such dot 640 of a
+    // displayed line is in line 62 of frame 3.
+    EventLog dots;
+    for (std::uint64_t line = 0; line < 4 * lines_per_frame; ++line) {
+        for (const std::uint64_t dot : {640, 800}) {
+            const Time edge = pc::dots_to_time(line * pc::vga_timing::dots_per_line + dot);
+            for (const Time t : {edge - 1, edge}) {
+                dots.scheduler.advance_to(t);
+                ASSERT_EQ(dots.scheduler.input_status(), pc::vga_timing::input_status(t))
+                    << "line " << line << " dot " << dot << " at " << t << " ps";
+            }
+        }
+    }
 }
 
 TEST(Scheduler, EventsComeAtTheirInstantsAndInAFixedOrderWhenTheyCoincide) {
