@@ -133,14 +133,14 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
 
     // The usual timer interrupt, made short. A main flow that waits (spinning on a port, or
-    // idle) runs the clock on to `limit` and takes the interrupts due the moment the clock
-    // stops, nothing else between. When the clock's next event is a rise of channel 0 no
-    // later than `limit`, and its request would be delivered at once, that sequence is: the
-    // clock at the rise, the rise's event, and the interrupt taken, the controller's request
-    // latched and acknowledged. This does exactly that without the event loop, the entry and
-    // the controller's updates in between, and returns true; otherwise it changes nothing.
-    // The caller goes on as after the interrupts taken (a further one is taken at the next
-    // entry or delivery, as ever).
+    // idle) runs the clock on to `limit` and then takes the interrupts due, with nothing in
+    // between. When the clock's next event is a rise of channel 0 no later than `limit`, and
+    // the controller would deliver its request at once to a processor that takes it, that
+    // sequence is: the clock at the rise, the rise's event, and the interrupt taken. This
+    // does exactly that without the event loop, the entry and the controller's updates in
+    // between, and returns true; otherwise it changes nothing and returns false. The caller
+    // goes on as after the interrupts taken: a further one is taken at the next entry or
+    // delivery, as ever.
     bool take_timer_interrupt_directly(Time limit) {
         if (must_stop_on_entry() || !cpu.interruptible() || !pic.takes_request_at_once(0) ||
             !scheduler.advance_to_timer0_rise(limit)) {
