@@ -592,13 +592,17 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     }
 }
 
+// Every timer routine's last call. The usual one has no entry work and no event of the clock
+// in its bus cycle: it then makes no call, and the others go the general way, out8's, with
+// the same effect.
 void Pc::end_of_interrupt() {
     Impl& s = *impl_;
-    if (s.sinks.trace != nullptr) {
+    if (s.sinks.trace != nullptr || s.must_stop_on_entry() ||
+        s.scheduler.now() + port_cost >= s.scheduler.next_event()) [[unlikely]] {
         Machine::end_of_interrupt();
         return;
     }
-    s.begin_known_port_access();
+    s.bus_cycle();
     s.pic.end_of_interrupt();  // 20h ← 20h
     s.pic_changed();
 }

@@ -18,6 +18,7 @@ constexpr Time microsecond = 1'000'000;
 // What the test handlers saw. Interrupt routines are plain functions, so they report here.
 struct HandlerLog {
     std::vector<Time> times;
+    std::vector<Time> key_times;  // of the keyboard handler, where a test installs it
     int depth = 0;
     int deepest = 0;
 };
@@ -59,6 +60,12 @@ void handler_that_reprograms(machine::Machine& m) {
     if (log_.times.size() == 1) {
         m.set_timer0_divisor(150);
     }
+    m.end_of_interrupt();
+}
+
+void key_handler(machine::Machine& m) {
+    log_.key_times.push_back(static_cast<pc::Pc&>(m).now());
+    m.read_keyboard_data();
     m.end_of_interrupt();
 }
 
@@ -218,8 +225,9 @@ TEST_F(Interrupts, ReturnFromInterruptRestoresTheMainFlowsFlag) {
 
 // The PC's frame wait, which takes the timer's interrupts on its own short way, against the
 // polling loop written with in8 (the general path): the same interrupts at the same instants,
-// the same port writes, and each wait ending at the same instant. Every case leaves the short
-// way at some point, or never lets it apply.
+// the same port writes, and each wait ending at the same instant; and so without a trace too,
+// when the routines' own calls may go their short ways. Every case leaves the short ways at
+// some point, or never lets them apply; keys arrive through interrupt 09h meanwhile.
 TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
     struct Case {
         machine::InterruptRoutine handler;
@@ -240,20 +248,23 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
         {handler_that_throws, 119, 0xB8, true, "a handler that fails"},
     };
     const std::vector<pc::KeyEvent> keys = {{0x1E, 'a', 2, 1}, {0x01, 0x1B, 4, 2}};
+    std::size_t keys_served = 0;
     for (const Case& c : cases) {
         struct Run {
             std::vector<Time> handler_times;
+            std::vector<Time> key_times;
             std::vector<Time> frame_ends;
             std::vector<TraceRecord> writes;
             std::vector<std::uint8_t> controller;  // in service and requests after a failure
         };
-        const auto run = [&](bool pc_wait) {
+        const auto run = [&](bool pc_wait, bool traced) {
             log_ = {};
             pc::PcConfig config;
             config.keys = keys;
             TraceRecorder trace;
-            pc::Pc pc(config, {.trace = &trace});
+            pc::Pc pc(config, {.trace = traced ? &trace : nullptr});
             pc.set_vector(0x08, c.handler);
+            pc.set_vector(0x09, key_handler);
             pc.write_interrupt_mask(c.mask);
             pc.set_timer0_divisor(c.divisor);
             if (!c.interrupts_enabled) {
@@ -277,17 +288,22 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
                 pc.escape_pressed();
             }
             r.handler_times = log_.times;
+            r.key_times = log_.key_times;
             r.writes = trace.records;
             return r;
         };
-        const Run general = run(false);
-        const Run direct = run(true);
-        EXPECT_EQ(direct.frame_ends, general.frame_ends) << c.why;
-        EXPECT_EQ(direct.handler_times, general.handler_times) << c.why;
-        EXPECT_EQ(direct.writes, general.writes) << c.why;
-        EXPECT_EQ(direct.controller, general.controller) << c.why;
+        const Run general = run(false, true);
+        keys_served += general.key_times.size();
+        for (const Run& direct : {run(true, true), run(true, false)}) {
+            EXPECT_EQ(direct.frame_ends, general.frame_ends) << c.why;
+            EXPECT_EQ(direct.handler_times, general.handler_times) << c.why;
+            EXPECT_EQ(direct.key_times, general.key_times) << c.why;
+            EXPECT_EQ(direct.controller, general.controller) << c.why;
+        }
+        EXPECT_EQ(run(true, true).writes, general.writes) << c.why;
         EXPECT_EQ(general.handler_times.empty(), c.mask == 0xB9 || !c.interrupts_enabled) << c.why;
     }
+    EXPECT_EQ(keys_served, 20u) << "the four codes, in the cases that serve the keyboard's line";
 }
 
 // The controller alone: the line taken is the highest-priority request, and while it is in
