@@ -51,12 +51,7 @@ public:
         latched_.reset();
         cycle_ = 0;  // mode 0 counts no periods
         count_register_ = count;
-        armed_ = true;
-        origin_ = now + 1;
-        remaining_ = count == 0 ? 65'536 : count;
-        paused_ = !gate_;
-        frozen_output_ = false;
-        known_start_ = origin_;
+        start_mode0_count(now);
         return origin_ + remaining_;
     }
     std::uint8_t read(std::uint64_t now);
