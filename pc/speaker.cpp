@@ -50,18 +50,16 @@ void Speaker::update(Time now, std::uint64_t tick) {
     find_next_change(tick);
 }
 
-// Whether the speaker follows the timer or not, its level is then low, and no change is due.
-void Speaker::stop_without_count_end(Time now) {
-    if (pending_time_ <= now || high_) {
-        report_changes_to(now);
-        if (high_) {
-            high_ = false;
-            if (sound_ != nullptr) {
-                sound_->speaker_level(now, false);
-            }
+// Whether the speaker follows the timer or not, its level is then low; the caller then
+// marks no change due.
+void Speaker::report_and_fall(Time now) {
+    report_changes_to(now);
+    if (high_) {
+        high_ = false;
+        if (sound_ != nullptr) {
+            sound_->speaker_level(now, false);
         }
     }
-    pending_time_ = never;
 }
 
 }  // namespace pelomar::pc

@@ -96,9 +96,19 @@ private:
     // the channel with its gate high. Port 61h bit 0 is the gate, and only this port sets
     // it, so both are bits of the port.
     bool hears_count_end() const { return sound_ != nullptr && (control_ & 0x03) == 0x03; }
-    // timer_stops() without a count's end pending: kept out of line, so that the reload's
-    // usual path stays short.
-    [[gnu::noinline]] void stop_without_count_end(Time now);
+    // timer_stops() without a count's end pending. With nobody listening that is every
+    // reload, and it has nothing to do: no change is pending (only the sound asks for one)
+    // and the level is already low (the reload before left it so, and nothing has raised it
+    // since). That test stays inline; the rest is out of line, so that the reload's usual
+    // path stays short.
+    void stop_without_count_end(Time now) {
+        if (pending_time_ <= now || high_) [[unlikely]] {
+            report_and_fall(now);
+        }
+        pending_time_ = never;
+    }
+    // The changes up to `now` are reported, and then the level falls.
+    [[gnu::noinline]] void report_and_fall(Time now);
     void report_changes_to(Time now);
     // Takes the level at timer input clock `tick` and reports it if it changed.
     void take_level(Time now, std::uint64_t tick);
