@@ -140,12 +140,14 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // does exactly that without the event loop, the entry and the controller's updates in
     // between, and returns true; otherwise it changes nothing and returns false. The caller
     // goes on as after the interrupts taken: a further one is taken at the next entry or
-    // delivery, as ever.
+    // delivery, as ever. The clock's test comes first, since it is the one that fails in the
+    // usual call after an interrupt, when the next rise lies beyond the limit.
     bool take_timer_interrupt_directly(Time limit) {
-        if (must_stop_on_entry() || !cpu.interruptible() || !pic.takes_request_at_once(0) ||
-            !scheduler.advance_to_timer0_rise(limit)) {
+        if (!scheduler.timer0_rises_first_by(limit) || must_stop_on_entry() ||
+            !cpu.interruptible() || !pic.takes_request_at_once(0)) {
             return false;
         }
+        scheduler.advance_to_timer0_rise(limit);
         schedule_timer0_after_rise();
         cpu.take_interrupt(pic.take_request_at_once(0), owner);
         return true;
@@ -432,9 +434,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     }
 
     // Takes the interrupts that the controller delivers, one after another, while the
-    // processor takes them.
+    // processor takes them. Nearly always nothing is deliverable, so that is asked first.
     void deliver_interrupts() {
-        while (cpu.interruptible() && pic.has_deliverable()) {
+        while (pic.has_deliverable() && cpu.interruptible()) {
             const std::uint8_t vector = pic.acknowledge();
             pic_changed();
             cpu.take_interrupt(vector, owner);

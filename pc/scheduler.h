@@ -59,11 +59,15 @@ public:
     // the event, and returns true; the caller then does what Events::timer0_rises does.
     // Otherwise changes nothing and returns false.
     bool advance_to_timer0_rise(Time limit) {
-        if (timer0_time_ >= next_untimed_ || timer0_time_ > limit) {
+        if (!timer0_rises_first_by(limit)) {
             return false;
         }
         now_ = timer0_time_;
         return true;
+    }
+    // Whether advance_to_timer0_rise(limit) would run the clock to the rise.
+    bool timer0_rises_first_by(Time limit) const {
+        return timer0_time_ < next_untimed_ && timer0_time_ <= limit;
     }
     Time next_event() const { return next_; }
     // The next event that a program polling the input status register can see: a rise of
