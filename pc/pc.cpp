@@ -78,7 +78,9 @@ struct Pc::Impl final : Bus, Scheduler::Events {
             const std::uint16_t base = lpt[i].base();
             const PortOwner owner = i == 0 ? PortOwner::lpt1 : PortOwner::lpt2;
             lpt_data_ports[i] =
-                base != 0 && ports.owner(base, PortAccess::write) == owner ? base : 0;
+                base != 0 && sinks.trace == nullptr && ports.owner(base, PortAccess::write) == owner
+                    ? base
+                    : 0;
         }
         pic_changed();
     }
@@ -503,7 +505,8 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     int last_input_status = -1;                     // the previous answer of port 3DAh
     std::uint64_t timer0_rise = 0;  // the tick of channel 0's next rise, while one is coming
     // The data register of each parallel port, where the decode gives that port its base
-    // address; 0 where it is absent or another device has the address.
+    // address and write_lpt_data may write it directly; 0 where it is absent, another device
+    // has the address, or a port trace is to see every write through out8.
     std::array<std::uint16_t, 2> lpt_data_ports{};
 };
 
@@ -574,16 +577,16 @@ void Pc::set_timer2_count(std::uint16_t count) {
 }
 
 // The DAC player's write at every interrupt. Without a trace, a port that the decode gives to
-// a parallel port's data register is written there directly. The usual write has no entry
-// work, no event of the clock in its bus cycle and no change of the speaker to report by its
-// end: it then makes no call but the sound's, and holds nothing for the others, which go the
-// general way, out8's, with the same effect.
+// a parallel port's data register is written there directly (with a trace, lpt_data_ports
+// holds none). The usual write has no entry work, no event of the clock in its bus cycle and
+// no change of the speaker to report by its end: it then makes no call but the sound's, and
+// holds nothing for the others, which go the general way, out8's, with the same effect.
 void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     Impl& s = *impl_;
     const int lpt = s.lpt_data_register(port);
     const Time done = s.scheduler.now() + port_cost;
-    if (lpt < 0 || s.sinks.trace != nullptr || s.must_stop_on_entry() ||
-        done >= s.scheduler.next_event() || s.speaker.change_due_by(done)) [[unlikely]] {
+    if (lpt < 0 || s.must_stop_on_entry() || done >= s.scheduler.next_event() ||
+        s.speaker.change_due_by(done)) [[unlikely]] {
         Machine::write_lpt_data(port, value);
         return;
     }
@@ -596,7 +599,8 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
 
 // Every timer routine's last call. The usual one has no entry work and no event of the clock
 // in its bus cycle: it then makes no call, and the others go the general way, out8's, with
-// the same effect.
+// the same effect. No entry work means the machine is on and nothing was deliverable; an end
+// of interrupt can only add a deliverable line, so the entry's flag changes only then.
 void Pc::end_of_interrupt() {
     Impl& s = *impl_;
     if (s.sinks.trace != nullptr || s.must_stop_on_entry() ||
@@ -606,7 +610,9 @@ void Pc::end_of_interrupt() {
     }
     s.bus_cycle();
     s.pic.end_of_interrupt();  // 20h ← 20h
-    s.pic_changed();
+    if (s.pic.has_deliverable()) {
+        s.pic_changed();
+    }
 }
 
 // Each poll is in8 from 3DAh, whose reader is fixed: the input status.
