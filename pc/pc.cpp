@@ -467,6 +467,21 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         return memory_read(Memory::linear(segment, offset));
     }
 
+    // Pc::set_timer2_count's three writes one after another, each with its entry and bus
+    // cycle. Out of line, so that the usual reload keeps few registers.
+    [[gnu::noinline]] void reload_timer2_write_by_write(std::uint16_t count) {
+        PitChannel& timer2 = pit.channel(2);
+        begin_known_port_access();
+        speaker.timer_stops(scheduler.now());
+        timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0
+        begin_known_port_access();
+        timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
+        begin_known_port_access();
+        const std::uint64_t tick = scheduler.ticks();
+        speaker.count_started(
+            timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick));
+    }
+
     // The main flow waits in a BIOS service (the disk) for `duration`, with interrupts
     // enabled as the BIOS leaves them while it waits: they are taken as they come.
     void wait_in_bios(Time duration) {
@@ -565,15 +580,7 @@ void Pc::set_timer2_count(std::uint16_t count) {
         s.speaker.reload(word, [&] { return timer2.reload_mode0(count, s.scheduler.ticks()); });
         return;
     }
-    s.begin_known_port_access();
-    s.speaker.timer_stops(s.scheduler.now());
-    timer2.control(3, 0);  // 43h ← B0h: channel 2, low then high byte, mode 0
-    s.begin_known_port_access();
-    timer2.write_mode0_low_byte(static_cast<std::uint8_t>(count & 0xFF));
-    s.begin_known_port_access();
-    const std::uint64_t tick = s.scheduler.ticks();
-    s.speaker.count_started(
-        timer2.write_mode0_high_byte(static_cast<std::uint8_t>(count >> 8), tick));
+    s.reload_timer2_write_by_write(count);
 }
 
 // The DAC player's write at every interrupt. Without a trace, a port that the decode gives to
