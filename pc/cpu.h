@@ -16,8 +16,10 @@ public:
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    bool interrupt_flag() const { return interrupt_flag_; }
-    void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
+    bool interrupt_flag() const { return (blocked_ & flag_clear) == 0; }
+    void set_interrupt_flag(bool on) {
+        blocked_ = (blocked_ & ~flag_clear) | (on ? 0 : flag_clear);
+    }
 
     machine::InterruptRoutine vector(std::uint8_t number) const { return vectors_[number]; }
     void set_vector(std::uint8_t number, machine::InterruptRoutine routine) {
@@ -26,14 +28,18 @@ public:
 
     // Whether the processor takes an interrupt now: the flag is set and no handler is
     // running (handlers run with the flag clear, and do not nest).
-    bool interruptible() const { return handler_depth_ == 0 && interrupt_flag_; }
+    bool interruptible() const { return blocked_ == 0; }
     // Takes interrupt `vector`: runs its handler on `machine` to its end.
     void take_interrupt(std::uint8_t vector, machine::Machine& machine);
 
 private:
+    // What holds interrupts back, in one word so that interruptible() is one test: bit 0 is
+    // the interrupt flag clear, and the bits above count the handlers running.
+    static constexpr unsigned flag_clear = 1;
+    static constexpr unsigned one_handler = 2;
+
     std::array<machine::InterruptRoutine, 256> vectors_{};
-    bool interrupt_flag_ = true;
-    int handler_depth_ = 0;
+    unsigned blocked_ = 0;  // the flag set, no handler running
 };
 
 }  // namespace pelomar::pc

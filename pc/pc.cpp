@@ -143,10 +143,13 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // between, and returns true; otherwise it changes nothing and returns false. The caller
     // goes on as after the interrupts taken: a further one is taken at the next entry or
     // delivery, as ever. The clock's test comes first, since it is the one that fails in the
-    // usual call after an interrupt, when the next rise lies beyond the limit.
+    // usual call after an interrupt, when the next rise lies beyond the limit. The entry's
+    // flag needs no test: the callers run only while the machine is on (switching off throws
+    // out of them), and a request taken at once means that nothing else is deliverable.
     bool take_timer_interrupt_directly(Time limit) {
-        if (!scheduler.timer0_rises_first_by(limit) || must_stop_on_entry() ||
-            !cpu.interruptible() || !pic.takes_request_at_once(0)) {
+        assert(!powered_off);
+        if (!scheduler.timer0_rises_first_by(limit) || !cpu.interruptible() ||
+            !pic.takes_request_at_once(0)) {
             return false;
         }
         scheduler.advance_to_timer0_rise(limit);

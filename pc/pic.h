@@ -42,7 +42,10 @@ public:
     // Whether a rising edge on `line` now would be delivered at once and nothing else is
     // deliverable: then request(line) followed by acknowledge() is take_request_at_once(line).
     bool takes_request_at_once(int line) const {
-        return deliverable_ < 0 && (mask_ >> line & 1) == 0 && std::countr_zero(in_service_) > line;
+        // Neither masked nor held back: no bit of the mask at `line`, and none in service at
+        // `line` or below it.
+        const unsigned holding = (mask_ >> line & 1u) | (in_service_ & ((2u << line) - 1));
+        return deliverable_ < 0 && holding == 0;
     }
     // The usual timer interrupt made short: a request that takes_request_at_once, acknowledged
     // at once. Its request latch ends clear, as acknowledge() leaves it, and the line in

@@ -354,6 +354,7 @@ TEST(Pic, ARequestTakenAtOnceIsARequestAndItsAcknowledgement) {
         {0x00, {3}, {}, 0, "a lower priority in service"},
         {0x00, {5, 0}, {}, 3, "a higher priority in service"},
         {0x00, {5}, {}, 3, "a lower priority in service, another line"},
+        {0x00, {3}, {}, 3, "another line, itself in service"},
         {0x00, {}, {1}, 0, "the keyboard already deliverable"},
         {0x02, {}, {1}, 0, "the keyboard pending but masked: its request stays"},
         {0x00, {}, {0}, 0, "a second edge before the first is taken"},
