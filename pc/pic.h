@@ -32,11 +32,8 @@ public:
     // others, so nothing is deliverable after it.
     std::uint8_t acknowledge() {
         const int line = deliverable_;
-        const auto bit = static_cast<std::uint8_t>(1u << line);
-        requests_ &= static_cast<std::uint8_t>(~bit);
-        in_service_ |= bit;
         deliverable_ = -1;
-        return static_cast<std::uint8_t>(vector_base_ + line);
+        return serve(line);
     }
 
     // Whether a rising edge on `line` now would be delivered at once and nothing else is
@@ -50,12 +47,7 @@ public:
     // The usual timer interrupt made short: a request that takes_request_at_once, acknowledged
     // at once. Its request latch ends clear, as acknowledge() leaves it, and the line in
     // service holds back every other, as before the edge.
-    std::uint8_t take_request_at_once(int line) {
-        const auto bit = static_cast<std::uint8_t>(1u << line);
-        requests_ &= static_cast<std::uint8_t>(~bit);
-        in_service_ |= bit;
-        return static_cast<std::uint8_t>(vector_base_ + line);
-    }
+    std::uint8_t take_request_at_once(int line) { return serve(line); }
 
     void write_command(std::uint8_t value);  // port 20h
     // The non-specific end of interrupt (20h ← 20h): the highest-priority line in service
@@ -73,6 +65,13 @@ public:
     std::uint8_t in_service() const { return in_service_; }
 
 private:
+    // Line `line` goes into service, its request latch clear; returns its vector.
+    std::uint8_t serve(int line) {
+        const auto bit = static_cast<std::uint8_t>(1u << line);
+        requests_ &= static_cast<std::uint8_t>(~bit);
+        in_service_ |= bit;
+        return static_cast<std::uint8_t>(vector_base_ + line);
+    }
     // Works out the line to deliver: the highest-priority unmasked request, when no line of
     // its priority or higher is in service.
     void update() {

@@ -194,14 +194,6 @@ struct SoundSynth::Impl {
 
     static constexpr std::size_t capacity = 1024;  // samples summed before they are rounded
 
-    // Sample n is due once the clock has passed its instant n / rate: the samples before
-    // ⌈t × rate / 10^12⌉. Split by whole seconds, so that no product exceeds 64 bits.
-    std::uint64_t samples_before(Time t) const {
-        const std::uint64_t seconds = t / picoseconds_per_second;
-        const std::uint64_t rest = t % picoseconds_per_second;
-        return seconds * rate + (rest * rate + picoseconds_per_second - 1) / picoseconds_per_second;
-    }
-
     SamplePlacer placer;
 
     // Hands the changes queued to the device's bank. Out of line: the queue fills up only
@@ -377,7 +369,8 @@ void SoundSynth::speaker_pulse(Time rise, Time fall) {
 }
 
 void SoundSynth::advance_to(Time t, SoundSink& sink) {
-    impl_->finish_until(impl_->samples_before(t));
+    // The samples due by t are those before the first one not due at t.
+    impl_->finish_until(impl_->placer.place_of(t).next);
     if (!impl_->pending.empty()) {
         sink.sound_block(impl_->pending);
         impl_->pending.clear();
