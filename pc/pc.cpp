@@ -158,6 +158,29 @@ struct Pc::Impl final : Bus, Scheduler::Events {
         return true;
     }
 
+    // The main flow idles until t, taking the interrupts due as they come: the usual timer
+    // interrupt directly, any other through the controller. Once nothing is deliverable and
+    // the clock's next event lies beyond t, the clock moves to t and nothing else can happen
+    // on the way, so the call ends there. A direct take needs nothing else deliverable, so
+    // trying it first takes the same interrupts in the same order as delivering first.
+    void idle_until(Time t) {
+        for (;;) {
+            if (take_timer_interrupt_directly(t)) {
+                continue;
+            }
+            deliver_interrupts();
+            if (scheduler.now() >= t) {
+                return;
+            }
+            const Time next = scheduler.next_event();
+            if (t < next) {
+                scheduler.advance_to(t);
+                return;
+            }
+            scheduler.advance_to(next);
+        }
+    }
+
     // A code that the keyboard sent has reached port 60h if its time has come.
     void receive_key_code() {
         if (const std::optional<Keyboard::Code> c = keyboard.receive(scheduler.now())) {
@@ -536,7 +559,7 @@ Pc::~Pc() = default;
 // Like read_byte, the player's many port writes make no call before the write itself.
 void Pc::out8(std::uint16_t port, std::uint8_t value) {
     Impl& s = *impl_;
-    if (s.must_stop_on_entry()) [[unlikely]] {
+    if (must_stop_on_entry()) [[unlikely]] {
         s.io_write_entering(port, value);
         return;
     }
@@ -555,7 +578,7 @@ static_assert(Vga::window_start == machine::video_window_start);
 // to a function out of line.
 std::uint8_t Pc::read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) {
     Impl& s = *impl_;
-    if (s.must_stop_on_entry()) [[unlikely]] {
+    if (must_stop_on_entry()) [[unlikely]] {
         return s.read_byte_entering(segment, offset);
     }
     return s.memory_read(Memory::linear(segment, offset));
@@ -574,7 +597,7 @@ void Pc::set_timer2_count(std::uint16_t count) {
     // change of the speaker is pending before the high byte starts the count.
     PitChannel& timer2 = s.pit.channel(2);
     const Time word = s.scheduler.now() + port_cost;
-    if (!s.must_stop_on_entry() && word + 2 * port_cost < s.scheduler.next_event()) [[likely]] {
+    if (!must_stop_on_entry() && word + 2 * port_cost < s.scheduler.next_event()) [[likely]] {
         // No entry work and no event of the clock in the three bus cycles: then nothing can
         // happen between the writes (no interrupt becomes due, so each write's entry check
         // would find nothing either), and the three cycles, the writes and the tick of the
@@ -595,7 +618,7 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     Impl& s = *impl_;
     const int lpt = s.lpt_data_register(port);
     const Time done = s.scheduler.now() + port_cost;
-    if (lpt < 0 || s.must_stop_on_entry() || done >= s.scheduler.next_event() ||
+    if (lpt < 0 || must_stop_on_entry() || done >= s.scheduler.next_event() ||
         s.speaker.change_due_by(done)) [[unlikely]] {
         Machine::write_lpt_data(port, value);
         return;
@@ -613,7 +636,7 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
 // of interrupt can only add a deliverable line, so the entry's flag changes only then.
 void Pc::end_of_interrupt() {
     Impl& s = *impl_;
-    if (s.sinks.trace != nullptr || s.must_stop_on_entry() ||
+    if (s.sinks.trace != nullptr || must_stop_on_entry() ||
         s.scheduler.now() + port_cost >= s.scheduler.next_event()) [[unlikely]] {
         Machine::end_of_interrupt();
         return;
@@ -820,13 +843,7 @@ void Pc::idle_until(Time t) {
         return;
     }
     try {
-        while (s.scheduler.now() < t) {
-            s.deliver_interrupts();
-            if (!s.take_timer_interrupt_directly(t)) {
-                s.scheduler.advance_to(std::min(s.scheduler.next_event(), t));
-            }
-        }
-        s.deliver_interrupts();
+        s.idle_until(t);
     } catch (const PowerOff&) {
     }
 }

@@ -92,6 +92,10 @@ public:
 
 private:
     std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override;
+    // Whether a call has work to do on entry. The board keeps that as the direct reads that
+    // this object offers, so the machine operations' fast paths read it here, in the object
+    // they are called on, rather than through the board.
+    bool must_stop_on_entry() const { return !offers_direct_reads(); }
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

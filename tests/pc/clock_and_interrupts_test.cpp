@@ -306,6 +306,64 @@ TEST_F(Interrupts, TheFrameWaitTakesTheInterruptsAsPollingThePortDoes) {
     EXPECT_EQ(keys_served, 20u) << "the four codes, in the cases that serve the keyboard's line";
 }
 
+// Idling to a time in one call takes the same interrupts, at the same instants, as idling
+// there in short steps, each of which crosses at most one timer rise, and as steps that end
+// just after the rises, as the player's benchmark idles.
+TEST_F(Interrupts, IdlingInOneCallTakesTheInterruptsAsIdlingInSteps) {
+    struct Case {
+        machine::InterruptRoutine handler;
+        std::uint8_t mask;
+        bool interrupts_enabled;
+        std::size_t key_codes;  // taken by the keyboard's handler
+        const char* why;
+    };
+    const Case cases[] = {
+        {counting_handler, 0xB8, true, 4, "the usual routine"},
+        {handler_without_eoi, 0xB8, true, 0, "in service after the first"},
+        {counting_handler, 0xB9, true, 4, "the timer masked"},
+        {counting_handler, 0xB8, false, 0, "interrupts disabled"},
+        {slow_handler, 0xB8, true, 4, "interrupts enabled inside a long handler"},
+        {handler_that_disables, 0xB8, true, 4, "the flag cleared inside"},
+        {handler_that_reprograms, 0xB8, true, 4, "a new divisor from inside"},
+    };
+    const std::vector<pc::KeyEvent> keys = {{0x1E, 'a', 2, 1}, {0x01, 0x1B, 4, 2}};
+    const Time end = 100'000 * microsecond;  // past the last key code, in frame 6
+    struct Run {
+        std::vector<Time> handler_times;
+        std::vector<Time> key_times;
+        Time now = 0;
+        std::uint8_t in_service = 0;
+        bool operator==(const Run&) const = default;
+    };
+    for (const Case& c : cases) {
+        const auto run = [&](Time step) {
+            log_ = {};
+            pc::PcConfig config;
+            config.keys = keys;
+            pc::Pc pc(config, {});
+            pc.set_vector(0x08, c.handler);
+            pc.set_vector(0x09, key_handler);
+            pc.write_interrupt_mask(c.mask);
+            pc.set_timer0_divisor(119);
+            if (!c.interrupts_enabled) {
+                pc.disable_interrupts();
+            }
+            for (Time t = pc.now(); t < end;) {
+                t = std::min(end, t + step);
+                pc.idle_until(t);
+                EXPECT_GE(pc.now(), t);
+            }
+            pc.out8(0x20, 0x0B);  // OCW3: read the in-service register
+            return Run{log_.times, log_.key_times, pc.now(), pc.in8(0x20)};
+        };
+        const Run at_once = run(end);
+        EXPECT_EQ(run(7 * microsecond + 3), at_once) << c.why;
+        EXPECT_EQ(run(pc::timer_ticks_to_time(119) + 1), at_once) << c.why;
+        EXPECT_EQ(at_once.key_times.size(), c.key_codes) << c.why;
+        EXPECT_EQ(at_once.handler_times.empty(), c.mask == 0xB9 || !c.interrupts_enabled) << c.why;
+    }
+}
+
 // The controller alone: the line taken is the highest-priority request, and while it is in
 // service it holds back every other, whatever else is pending, until its end of interrupt.
 TEST(Pic, TheLineTakenHoldsBackTheOthersUntilItsEnd) {
