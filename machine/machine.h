@@ -64,7 +64,7 @@ public:
         // Before the wrap at 1 MiB, which only addresses from 0x100000 up take: below the
         // window, the address is the linear address.
         const std::uint32_t unwrapped = (static_cast<std::uint32_t>(segment) << 4) + offset;
-        if (direct_reads_ != nullptr && unwrapped < video_window_start) [[likely]] {
+        if (unwrapped < direct_read_limit_) [[likely]] {
             return direct_reads_[unwrapped];
         }
         return read_byte_indirectly(segment, offset);
@@ -152,11 +152,17 @@ protected:
     // `memory` (by linear address) holds what read_byte_indirectly would return for every
     // address below the video window, with no other effect of the read, until the next call
     // of this; null while reads must go to read_byte_indirectly.
-    void offer_direct_reads(const std::uint8_t* memory) { direct_reads_ = memory; }
-    bool offers_direct_reads() const { return direct_reads_ != nullptr; }
+    void offer_direct_reads(const std::uint8_t* memory) {
+        direct_reads_ = memory;
+        direct_read_limit_ = memory != nullptr ? video_window_start : 0;
+    }
+    bool offers_direct_reads() const { return direct_read_limit_ != 0; }
 
 private:
     const std::uint8_t* direct_reads_ = nullptr;
+    // The linear addresses below this are read from direct_reads_: the video window's start
+    // while memory is offered, else 0. One comparison then tests both.
+    std::uint32_t direct_read_limit_ = 0;
 };
 
 // The ports and registers that the operations above use.

@@ -1,5 +1,7 @@
 #include "player/sequencer.h"
 
+#include <array>
+
 #include "player/loaded_module.h"
 #include "player/player_state.h"
 
@@ -78,10 +80,9 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
         start_next_order_position(s, module);
     }
 
-    PatternCell cells[4];
-    for (int c = 0; c < 4; ++c) {
-        cells[c] = read_cell(m, s, c);
-    }
+    // A braced list reads its cells in order, from channel 0 on.
+    const std::array<PatternCell, 4> cells = {read_cell(m, s, 0), read_cell(m, s, 1),
+                                              read_cell(m, s, 2), read_cell(m, s, 3)};
     for (int c = 0; c < 4; ++c) {
         ChannelState& ch = state.channels[c];
         const PatternCell& cell = cells[c];
