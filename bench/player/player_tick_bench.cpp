@@ -55,6 +55,34 @@ void BM_player_tick(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// The least that the routine can cost behind the machine interface: its memory reads
+// direct, its three device operations doing nothing, and the routine called through a pointer
+// as an interrupt vector calls it. What BM_PlayerTickOnPc costs beyond this is the emulated
+// PC's own work: the timer's edge and its delivery, the bus cycles and the devices' state.
+class BareMachine final : public machine::FlatMachine {
+public:
+    BareMachine() { offer_direct_reads(&linear(0)); }
+    void set_timer2_count(std::uint16_t) override {}
+    void write_lpt_data(std::uint16_t, std::uint8_t) override {}
+    void end_of_interrupt() override {}
+};
+
+template <class Device>
+void BM_PlayerTickBare(benchmark::State& state) {
+    BareMachine m;
+    const player::OutputProfile profile =
+        std::is_same_v<Device, player::Speaker> ? player::speaker_profile : player::lpt_dac_profile;
+    set_up_playing_module(m, profile.default_row_length);
+    player::output_settings().device = Device{};
+    machine::InterruptRoutine routine = &player::player_tick<Device>;
+    benchmark::DoNotOptimize(routine);
+    for (auto _ : state) {
+        routine(m);
+    }
+    benchmark::DoNotOptimize(player::player_state());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 // One timer interrupt with the player installed on the emulated PC, the main flow idle:
 // the timer's edge and its delivery, the routine with its port writes (which move the clock
 // and, for the speaker, reprogram timer channel 2), and the end of interrupt. No sound
@@ -82,6 +110,8 @@ void BM_PlayerTickOnPc(benchmark::State& state, Device device) {
 // Rows of 1200 interrupts (the default), and of 20 (F01) where the row step weighs most.
 BENCHMARK(BM_player_tick<player::LptDac>)->Arg(1200)->Arg(20);
 BENCHMARK(BM_player_tick<player::Speaker>)->Arg(1440)->Arg(24);
+BENCHMARK(BM_PlayerTickBare<player::LptDac>);
+BENCHMARK(BM_PlayerTickBare<player::Speaker>);
 BENCHMARK_CAPTURE(BM_PlayerTickOnPc, lpt, player::LptDac{0x378});
 BENCHMARK_CAPTURE(BM_PlayerTickOnPc, speaker, player::Speaker{});
 
