@@ -1,6 +1,6 @@
 // The cost of one timer interrupt of the player: four channels mixed, the output sent, and
-// the row step every row_length interrupts, on a machine whose ports cost nothing, and on
-// the emulated PC.
+// the row step every row_length interrupts, on a machine whose ports cost nothing, on a bare
+// machine through the machine interface, and on the emulated PC.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +43,8 @@ void set_up_playing_module(machine::Machine& m, std::uint16_t row_length) {
     }
 }
 
+// The routine called directly on a machine of a type known here, so that the compiler may
+// inline the machine's operations into it: the routine's own work.
 template <class Device>
 void BM_player_tick(benchmark::State& state) {
     machine::FlatMachine m;
