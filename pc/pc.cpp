@@ -446,8 +446,8 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     // an interrupt. Kept as the machine interface's direct reads being withdrawn, since a
     // read of conventional memory has nothing else to do: one flag serves both.
     bool must_stop_on_entry() const {
-        assert(!owner.offers_direct_reads() == (powered_off || pic.has_deliverable()));
-        return !owner.offers_direct_reads();
+        assert(owner.must_stop_on_entry() == (powered_off || pic.has_deliverable()));
+        return owner.must_stop_on_entry();
     }
     // Follows every change to the interrupt controller.
     void pic_changed() { set_stop_on_entry(powered_off || pic.has_deliverable()); }
