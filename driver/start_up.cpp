@@ -20,12 +20,13 @@ std::string hex_segment(std::uint16_t segment) {
 }  // namespace
 
 void check_load_address(machine::Machine& m) {
-    if (m.program_segment() > highest_load_segment) {
+    const std::uint16_t highest = highest_load_segment_for(m.program_paragraphs());
+    if (m.program_segment() > highest) {
         m.print_text(not_enough_memory);
         // The demo's own words go to the screen; the line below tells a shell or a log why
         // the run failed, as a failed open does.
         m.print_error("pelomar: not enough memory: the program was loaded above segment " +
-                      hex_segment(highest_load_segment) + "\n");
+                      hex_segment(highest) + "\n");
         m.terminate(1);
     }
 }

@@ -9,9 +9,13 @@
 
 namespace pelomar::driver {
 
-// The highest paragraph at which the program may be loaded: its code and data (less than
-// 32 KiB) then stay below the fixed memory areas from paragraph 0x4000 up.
-inline constexpr std::uint16_t highest_load_segment = 0x3800;
+// The highest paragraph at which a program of `paragraphs` may be loaded, so that all of it
+// stays below the fixed memory areas from paragraph 0x4000 up.
+constexpr std::uint16_t highest_load_segment_for(std::uint16_t paragraphs) {
+    return static_cast<std::uint16_t>(machine::picture_buffer - paragraphs);
+}
+// For code and data of less than 32 KiB.
+inline constexpr std::uint16_t highest_load_segment = highest_load_segment_for(0x800);
 
 inline constexpr std::string_view not_enough_memory = "Not enough memory.$";
 inline constexpr std::string_view sound_prompt =

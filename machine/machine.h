@@ -100,6 +100,9 @@ public:
     [[noreturn]] virtual void terminate(std::uint8_t exit_code) = 0;
     // The paragraph at which DOS loaded the program.
     virtual std::uint16_t program_segment() = 0;
+    // The paragraphs that the program takes from that segment on: its code, data and stacks.
+    // The demo's own take less than 32 KiB, and a machine that does not say counts that.
+    virtual std::uint16_t program_paragraphs() { return 0x800; }
 
     // --- BIOS video (INT 10h).
     virtual void set_display_mode(std::uint8_t mode) = 0;

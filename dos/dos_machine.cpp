@@ -1,0 +1,257 @@
+#include "dos/dos_machine.h"
+
+#include <algorithm>
+
+extern "C" {
+// start.asm's entries and the flag its Ctrl-C and Ctrl-Break entries set.
+void timer_entry();
+void break_entry();
+void critical_error_entry();
+volatile std::uint8_t dos_break_requested = 0;
+// Called by timer_entry on its own stack, with DS = ES = SS = the program's segment.
+void dos_timer_interrupt();
+// From the linker script: the end of everything the program occupies, stacks included, as
+// an offset from the program segment prefix.
+extern char __program_end[];
+}
+
+namespace pelomar::dos {
+
+namespace {
+
+constexpr std::uint8_t ctrl_break_vector = 0x1B;
+constexpr std::uint8_t ctrl_c_vector = 0x23;
+constexpr std::uint8_t critical_error_vector = 0x24;
+constexpr std::uint16_t bios_data_segment = 0x0040;
+constexpr std::uint16_t bios_video_mode = 0x0049;
+constexpr std::uint8_t speaker_bits = 0x03;  // timer channel 2 gate and speaker data
+constexpr std::uint16_t slowest_divisor = 0xFFFF;
+constexpr std::uint8_t retrace_bit = 0x08;
+constexpr std::uint8_t timer2_mode0 = 0xB0;  // channel 2, low then high byte, mode 0
+constexpr std::uint8_t end_of_interrupt_command = 0x20;
+constexpr std::uint16_t longest_name = 127;
+
+DosMachine* running_machine = nullptr;  // for the timer entry, which takes no argument
+
+FarPointer our(void (*entry)()) {
+    return {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)), code_segment()};
+}
+
+// Stands for the system's timer handler in the vector table that the demo sees. Called
+// directly, it runs that handler as the interrupt would.
+void system_timer_routine(machine::Machine&) {
+    const FarPointer handler = dos_get_vector(machine::timer_interrupt_vector);
+    asm volatile("pushfw\n\tcli\n\tlcallw *%0" : : "m"(handler) : "memory", "cc");
+}
+
+}  // namespace
+
+DosMachine& the_machine() {
+    static DosMachine machine;
+    return machine;
+}
+
+DosMachine::DosMachine()
+    : system_timer_(dos_get_vector(machine::timer_interrupt_vector)),
+      system_break_(dos_get_vector(ctrl_break_vector)),
+      found_mask_(in_port(machine::port::pic_mask)),
+      found_speaker_(in_port(machine::port::speaker_control)),
+      found_video_mode_(read_far(bios_data_segment, bios_video_mode)) {
+    running_machine = this;
+    dos_set_vector(ctrl_break_vector, our(&break_entry));
+    dos_set_vector(ctrl_c_vector, our(&break_entry));
+    dos_set_vector(critical_error_vector, our(&critical_error_entry));
+}
+
+std::uint16_t DosMachine::program_paragraphs() {
+    return static_cast<std::uint16_t>((reinterpret_cast<std::uintptr_t>(__program_end) + 15) / 16);
+}
+
+void DosMachine::stop_if_interrupted() {
+    if (dos_break_requested != 0) {
+        print_error("pelomar: interrupted\n");
+        shut_down(exit_interrupted);
+    }
+}
+
+// The demo's texts carry their "$"; a text without one is written as it stands.
+void DosMachine::print_text(std::string_view text) {
+    stop_if_interrupted();
+    if (text.find('$') != std::string_view::npos) {
+        dos_print_dollar(text.data());
+    } else {
+        bool failed = false;
+        dos_write(1, text.data(), static_cast<std::uint16_t>(text.size()), failed);
+    }
+}
+
+// To the standard error handle, each line feed as CR LF as the DOS console needs.
+void DosMachine::print_error(std::string_view text) {
+    bool failed = false;
+    while (!text.empty()) {
+        const std::size_t line_end = std::min(text.find('\n'), text.size());
+        dos_write(2, text.data(), static_cast<std::uint16_t>(line_end), failed);
+        if (line_end == text.size()) {
+            break;
+        }
+        dos_write(2, "\r\n", 2, failed);
+        text.remove_prefix(line_end + 1);
+    }
+}
+
+std::uint8_t DosMachine::read_key() {
+    stop_if_interrupted();
+    const std::uint8_t key = dos_read_key();
+    stop_if_interrupted();  // Ctrl-Break puts a key of code 0 in the buffer
+    return key;
+}
+
+machine::FileOpenResult DosMachine::file_open(std::string_view name) {
+    stop_if_interrupted();
+    char asciiz[longest_name + 1];
+    if (name.size() > longest_name || name.find('\0') != std::string_view::npos) {
+        return {false, 0, machine::DosError::FileNotFound};
+    }
+    std::copy(name.begin(), name.end(), asciiz);
+    asciiz[name.size()] = 0;
+    bool failed = false;
+    const std::uint16_t result = dos_open_read_only(asciiz, failed);
+    stop_if_interrupted();
+    if (failed) {
+        return {false, 0, static_cast<machine::DosError>(result)};
+    }
+    return {true, result, machine::DosError::None};
+}
+
+// A read that would run past the end of the segment goes on at its offset 0, in two reads.
+std::uint16_t DosMachine::file_read(std::uint16_t handle, std::uint16_t segment,
+                                    std::uint16_t offset, std::uint16_t count) {
+    stop_if_interrupted();
+    const std::uint32_t room = 0x10000u - offset;
+    const auto first = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, room));
+    bool failed = false;
+    std::uint16_t got = dos_read(handle, segment, offset, first, failed);
+    if (!failed && got == first && first < count) {
+        got = static_cast<std::uint16_t>(
+            got + dos_read(handle, segment, 0, static_cast<std::uint16_t>(count - first), failed));
+    }
+    stop_if_interrupted();
+    return failed ? 0 : got;
+}
+
+std::uint32_t DosMachine::file_seek(std::uint16_t handle, machine::SeekMethod method,
+                                    std::int32_t distance) {
+    stop_if_interrupted();
+    bool failed = false;
+    const std::uint32_t position =
+        dos_seek(handle, static_cast<std::uint8_t>(method), distance, failed);
+    return failed ? 0 : position;
+}
+
+void DosMachine::file_close(std::uint16_t handle) {
+    dos_close(handle);
+    stop_if_interrupted();
+}
+
+// The demo hooks only the timer's vector.
+machine::InterruptRoutine DosMachine::get_vector(std::uint8_t vector) {
+    if (vector != machine::timer_interrupt_vector) {
+        print_error("pelomar: internal error: no vector but 08h is served\n");
+        shut_down(exit_internal_error);
+    }
+    return timer_routine_ != nullptr ? timer_routine_ : &system_timer_routine;
+}
+
+// The routine is set before the entry goes in, and the system's handler back before the
+// routine is forgotten, so that the entry always finds one.
+void DosMachine::set_vector(std::uint8_t vector, machine::InterruptRoutine routine) {
+    if (vector != machine::timer_interrupt_vector) {
+        print_error("pelomar: internal error: no vector but 08h is served\n");
+        shut_down(exit_internal_error);
+    }
+    if (routine == &system_timer_routine) {
+        if (timer_routine_ != nullptr) {
+            dos_set_vector(vector, system_timer_);
+            timer_routine_ = nullptr;
+        }
+        return;
+    }
+    const bool entry_in_place = timer_routine_ != nullptr;
+    timer_routine_ = routine;
+    if (!entry_in_place) {
+        dos_set_vector(vector, our(&timer_entry));
+    }
+}
+
+void DosMachine::set_display_mode(std::uint8_t mode) {
+    stop_if_interrupted();
+    bios_set_video_mode(mode);
+    video_mode_set_ = true;
+}
+
+void DosMachine::set_video_refresh(bool on) {
+    stop_if_interrupted();
+    bios_set_video_refresh(on);
+}
+
+void DosMachine::wait_for_frame() {
+    stop_if_interrupted();
+    while ((in_port(machine::port::input_status) & retrace_bit) != 0) {
+    }
+    while ((in_port(machine::port::input_status) & retrace_bit) == 0) {
+    }
+}
+
+// The timer routine's three outputs, as the port writes of the machine interface, without
+// the calls that those take.
+void DosMachine::set_timer2_count(std::uint16_t count) {
+    out_port(machine::port::timer_control, timer2_mode0);
+    out_port(machine::port::timer2, static_cast<std::uint8_t>(count & 0xFF));
+    out_port(machine::port::timer2, static_cast<std::uint8_t>(count >> 8));
+    output_writes_ = output_writes_ + 1;
+}
+
+void DosMachine::end_of_interrupt() {
+    out_port(machine::port::pic_command, end_of_interrupt_command);
+}
+
+// Address 0 is a parallel port that the BIOS does not list: nothing is sent.
+void DosMachine::write_lpt_data(std::uint16_t port, std::uint8_t value) {
+    if (port != 0) {
+        out_port(port, value);
+    }
+    output_port_ = port;
+    dac_ = true;
+    output_writes_ = output_writes_ + 1;
+}
+
+void DosMachine::shut_down(std::uint8_t exit_code) {
+    if (timer_routine_ != nullptr) {
+        dos::disable_interrupts();
+        set_timer0_divisor(slowest_divisor);
+        dos::enable_interrupts();
+        set_vector(machine::timer_interrupt_vector, &system_timer_routine);
+    }
+    const std::uint8_t speaker = in_port(machine::port::speaker_control);
+    if ((speaker & speaker_bits) != (found_speaker_ & speaker_bits)) {
+        out_port(
+            machine::port::speaker_control,
+            static_cast<std::uint8_t>((speaker & ~speaker_bits) | (found_speaker_ & speaker_bits)));
+    }
+    if (in_port(machine::port::pic_mask) != found_mask_) {
+        out_port(machine::port::pic_mask, found_mask_);
+    }
+    if (video_mode_set_ && read_far(bios_data_segment, bios_video_mode) != found_video_mode_) {
+        bios_set_video_mode(found_video_mode_);
+    }
+    dos_set_vector(ctrl_break_vector, system_break_);
+    dos_exit(exit_code);
+}
+
+}  // namespace pelomar::dos
+
+using pelomar::dos::running_machine;
+
+void dos_timer_interrupt() {
+    pelomar::dos::running_machine->take_timer_interrupt();
+}

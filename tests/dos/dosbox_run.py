@@ -1,0 +1,164 @@
+"""DOSBox as a test machine: runs a program of the DOS build in DOSBox 0.74 under a virtual
+X server of its own, waits for a file that the program writes, takes DOSBox's screenshot
+(Ctrl+F5) or sound recording (Ctrl+F6) through XTEST keys, and ends the run with a key."""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+DATA_FILES = ["Pelomar.001", "PeLomar.002", "Pelomar.003", "Pelomar.004", "Pelomar.005",
+              "Pelomar.006", "PeLomar.007"]
+
+
+class DosBoxError(Exception):
+    pass
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise DosBoxError(f"timed out after {seconds} s waiting for {what}")
+
+
+class VirtualDisplay:
+    """An Xvfb server on the first free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise DosBoxError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class DosBoxRun:
+    """One run of `command` in a fresh C: drive holding `program` and the data files."""
+
+    def __init__(self, program, data_dir, command, cycles=20000, machine="vgaonly"):
+        self.dir = tempfile.mkdtemp(prefix="pelomar-dosbox-")
+        self.drive = os.path.join(self.dir, "c")
+        self.captures = os.path.join(self.dir, "captures")
+        os.makedirs(self.drive)
+        os.makedirs(self.captures)
+        shutil.copy(program, os.path.join(self.drive, os.path.basename(program).upper()))
+        for name in DATA_FILES:
+            shutil.copy(os.path.join(data_dir, name), os.path.join(self.drive, name.upper()))
+        conf = os.path.join(self.dir, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(f"""[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine={machine}
+captures={self.captures}
+memsize=16
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[cpu]
+core=normal
+cputype=386
+cycles=fixed {cycles}
+[mixer]
+rate=44100
+[autoexec]
+mount c {self.drive}
+c:
+{command}
+exit
+""")
+        self.display = VirtualDisplay()
+        env = dict(os.environ, DISPLAY=self.display.name, SDL_VIDEODRIVER="x11",
+                   SDL_AUDIODRIVER="dummy", HOME=self.dir)
+        self.log = open(os.path.join(self.dir, "dosbox.log"), "w")
+        self.process = subprocess.Popen(["dosbox", "-conf", conf], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, cwd=self.dir)
+        self.env = env
+        self.window = None
+
+    def file(self, name):
+        return os.path.join(self.drive, name)
+
+    def wait_for_file(self, name, seconds=180):
+        path = self.file(name)
+
+        def written():
+            if self.process.poll() is not None:
+                raise DosBoxError(f"DOSBox ended before {name} was written; see {self.log.name}")
+            return os.path.exists(path) and os.path.getsize(path) > 0
+        wait_for(written, seconds, name)
+        time.sleep(0.3)  # DOS closes the file after its last write
+        with open(path, "rb") as f:
+            return f.read().decode("ascii", "replace")
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True,
+                              capture_output=True, text=True).stdout
+
+    def _focus(self):
+        if self.window is None:
+            self.window = wait_for(
+                lambda: self._xdotool("search", "--onlyvisible", "--class", "dosbox").split(),
+                30, "the DOSBox window")[0]
+        self._xdotool("windowfocus", "--sync", self.window)
+
+    def key(self, *keys):
+        self._focus()
+        self._xdotool("key", "--delay", "80", *keys)
+
+    def screenshot(self):
+        """DOSBox's own capture of the screen (Ctrl+F5), as a path."""
+        before = set(glob.glob(os.path.join(self.captures, "*.png")))
+        self.key("ctrl+F5")
+        new = wait_for(lambda: set(glob.glob(os.path.join(self.captures, "*.png"))) - before,
+                       20, "DOSBox's screenshot")
+        path = new.pop()
+        wait_for(lambda: os.path.getsize(path) > 0, 5, "the screenshot's data")
+        time.sleep(0.3)
+        return path
+
+    def record_sound(self, seconds):
+        """DOSBox's recording of its sound output (Ctrl+F6) for about `seconds`, as a path."""
+        self.key("ctrl+F6")
+        time.sleep(seconds)
+        self.key("ctrl+F6")
+        path = wait_for(lambda: glob.glob(os.path.join(self.captures, "*.wav")), 10,
+                        "DOSBox's recording")[0]
+        time.sleep(0.5)
+        return path
+
+    def finish(self, seconds=30):
+        """Presses a key for the program's wait and lets DOSBox end; its exit status."""
+        self.key("space")
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise DosBoxError(f"DOSBox did not end after the key; see {self.log.name}")
+
+    def close(self, keep=False):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        self.display.close()
+        if not keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
