@@ -53,16 +53,21 @@ function parseFrameNumber(text) {
     ? Number(text) : null;
 }
 
-// 640 × 400 device pixels, whatever the screen's density.
+// 640 × 400 device pixels, whatever the screen's density: the canvas keeps its own size of
+// 640 × 400 CSS pixels in the viewport's corner (pelomar.css) and is scaled down by the
+// density. A CSS size of 640 / devicePixelRatio would be rounded to the layout's grid of 1/64
+// CSS pixel, which where the browser scales its layout to the screen (Chromium's emulated
+// densities) loses a row or a column at 1.75 or 3 device pixels to the CSS pixel; a scale is
+// not rounded. Sized again whenever the density changes.
 function sizeForDevicePixels() {
-  canvas.style.width = FRAME_WIDTH / devicePixelRatio + "px";
-  canvas.style.height = FRAME_HEIGHT / devicePixelRatio + "px";
+  canvas.style.transform = `scale(${1 / devicePixelRatio})`;
+  matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
+    .addEventListener("change", sizeForDevicePixels, {once: true});
 }
 
 async function runExact(core) {
   document.body.classList.add("exact");
   sizeForDevicePixels();
-  matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener("change", sizeForDevicePixels);
   const text = params.get("stop-after");
   const frame = parseFrameNumber(text);
   const fail = (why) => {

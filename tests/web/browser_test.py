@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """The web page in real browsers. Debian's Chromium, headless, driven through its DevTools
 protocol on a pipe: frames of the three scenes in the frame-exact mode equal the native
-program's screenshots pixel for pixel (also on a denser screen), and wrong parameters are
-refused with a message; `f` fills the screen and leaves it; keys typed into the live page
-reach the prompt and step the scenes to the end and its "play again", after which a choice
-button answers the new prompt; the demo pauses while the page is hidden; the sound that the
-page makes reaches the AudioWorklet, as many samples as the virtual time asks for. Debian's
-Firefox, headless, driven through Marionette: the same frames, pixel for pixel. Prints the
-figures it sees: the time to the prompt and the computing time per second of demo.
+program's screenshots pixel for pixel (also on screens of 1.5 to 3 device pixels to the CSS
+pixel), and wrong parameters are refused with a message; `f` fills the screen and leaves it;
+keys typed into the live page reach the prompt and step the scenes to the end and its "play
+again", after which a choice button answers the new prompt; the demo pauses while the page is
+hidden; the sound that the page makes reaches the AudioWorklet, as many samples as the
+virtual time asks for. Debian's Firefox, headless, driven through Marionette: the same
+frames, pixel for pixel, at 1, 1.5 and 2 device pixels to the CSS pixel. Both browsers run
+with a font configuration of no fonts, so that every machine shows the page as a bare system
+would. Prints the figures it sees: the time to the prompt and the computing time per second
+of demo.
 
     browser_test.py SITE_DIR PELOMAR_BINARY chromium|firefox
 
@@ -33,7 +36,7 @@ SKIP = 77
 class Browser:
     """Headless Chromium with one page, spoken to over --remote-debugging-pipe."""
 
-    def __init__(self, executable, profile):
+    def __init__(self, executable, profile, environment):
         args = [executable, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + profile, "--remote-debugging-pipe",
@@ -54,7 +57,8 @@ class Browser:
             os.dup2(from_browser_w, 4)
 
         self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=child_fds,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.buffer = b""
@@ -66,7 +70,6 @@ class Browser:
         self.set_density(1)
 
     def set_density(self, device_pixels_per_css_pixel):
-        self.density = device_pixels_per_css_pixel
         self.call("Emulation.setDeviceMetricsOverride", session=True, width=800, height=600,
                   deviceScaleFactor=device_pixels_per_css_pixel, mobile=False)
 
@@ -129,29 +132,30 @@ class Browser:
         self.key(key, code, False)
 
     def screenshot(self):
-        # The top-left 640 × 400 device pixels.
-        shot = self.call("Page.captureScreenshot", session=True, format="png",
-                         clip={"x": 0, "y": 0, "width": 640 / self.density,
-                               "height": 400 / self.density, "scale": 1})
+        # The whole viewport, cut to its top-left 640 × 400 device pixels here: a clip of
+        # 640 / 1.5 CSS pixels comes back from some Chromium versions as 639 × 399.
+        shot = self.call("Page.captureScreenshot", session=True, format="png")
         with Image.open(io.BytesIO(base64.b64decode(shot["data"]))) as image:
-            return image.convert("RGB")
+            return image.convert("RGB").crop((0, 0, 640, 400))
 
 
 class Firefox:
-    """Headless Firefox with one page, spoken to over Marionette on a port that it picks."""
+    """Headless Firefox with one page, spoken to over Marionette on a port that it picks, on a
+    screen of the given device pixels to the CSS pixel."""
 
-    def __init__(self, executable, profile):
+    def __init__(self, executable, profile, environment, density):
         os.makedirs(profile)
         with open(os.path.join(profile, "user.js"), "w") as prefs:
             for name, value in (("marionette.port", "0"), ("app.update.auto", "false"),
                                 ("browser.shell.checkDefaultBrowser", "false"),
                                 ("datareporting.policy.dataSubmissionEnabled", "false"),
-                                ("network.captive-portal-service.enabled", "false")):
+                                ("network.captive-portal-service.enabled", "false"),
+                                ("layout.css.devPixelsPerPx", f'"{density}"')):
                 prefs.write(f'user_pref("{name}", {value});\n')
         self.process = subprocess.Popen(
             [executable, "--headless", "--marionette", "--no-remote", "--profile", profile,
              "--width", "800", "--height", "600"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(profile, "MarionetteActivePort")
         deadline = time.monotonic() + 60
         while not (os.path.exists(port_file) and open(port_file).read().strip()):
@@ -207,9 +211,34 @@ class Firefox:
         self.call("WebDriver:Navigate", url=url)
 
     def screenshot(self):
+        # The viewport in device pixels.
         shot = self.call("WebDriver:TakeScreenshot", full=False, hash=False)["value"]
         with Image.open(io.BytesIO(base64.b64decode(shot))) as image:
             return image.convert("RGB").crop((0, 0, 640, 400))
+
+
+def without_fonts(scratch):
+    """The environment for a browser whose fontconfig finds no fonts at all, wherever it runs:
+    a configuration that names no font folder and includes nothing."""
+    path = os.path.join(scratch, "fonts.conf")
+    with open(path, "w") as conf:
+        conf.write('<?xml version="1.0"?>\n'
+                   '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                   f'<fontconfig><cachedir>{scratch}/fontconfig</cachedir></fontconfig>\n')
+    return dict(os.environ, FONTCONFIG_FILE=path)
+
+
+def check_no_fonts(browser, name):
+    """The browser found no font: a serif and a monospace text measure the same (Chromium
+    draws nothing, Firefox its boxes for missing glyphs)."""
+    widths = browser.evaluate(
+        "['serif', 'monospace'].map((family) => { const text = document.createElement('span');"
+        " text.style.font = '20px ' + family; text.textContent = 'Wii MMM';"
+        " document.body.append(text); const width = text.getBoundingClientRect().width;"
+        " text.remove(); return width; })")
+    if widths[0] != widths[1]:
+        raise AssertionError(f"{name} found fonts: a serif text {widths[0]} pixels wide, a "
+                             f"monospace one {widths[1]}")
 
 
 def serve(site):
@@ -234,15 +263,25 @@ def native_screenshot(pelomar, keys, frame, path):
 # A frame of each scene: (scene, frame) under this key script.
 FRAME_KEYS = "1 esc@400 esc@800"
 FRAMES = ((1, 300), (2, 700), (3, 1100))
+# Denser screens, on which scene 2's frame is shown again: device pixels to the CSS pixel. In
+# Chromium's emulated densities a canvas sized 640 / 1.75 or 640 / 3 CSS pixels misses a row
+# or a column of device pixels.
+DENSITIES = {"chromium": (1.5, 1.75, 2, 3), "firefox": (1.5, 2)}
 
 
-def check_frames(browser, name, base, expected, scratch, frames=FRAMES):
-    """Frames in the three scenes, run unpaced in the page, equal the native screenshots."""
+def check_frames(browser, name, base, expected, scratch, frames=FRAMES, density=1):
+    """Frames in the three scenes, run unpaced in the page on a screen of the given density,
+    equal the native screenshots."""
+    if density != 1:
+        name += f" at {density} dppx"
     for scene, frame in frames:
         browser.navigate(f"{base}/index.html?keys={FRAME_KEYS.replace(' ', '%20')}"
                          f"&stop-after={frame}")
         browser.wait_for(f"document.title === 'pelomar: frame {frame}'", 60,
                          f"scene {scene}, frame {frame}")
+        ratio = browser.evaluate("devicePixelRatio")
+        if ratio != density:
+            raise AssertionError(f"{name}: the page sees {ratio} device pixels to the CSS pixel")
         got = browser.screenshot()
         if got.tobytes() != expected[frame]:
             kept = os.path.join(scratch, f"{name}-{frame}.png")
@@ -356,6 +395,7 @@ def main():
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.exit(f"no web page in {site}: web/build.sh builds it")
     with tempfile.TemporaryDirectory() as scratch:
+        environment = without_fonts(scratch)
         server = serve(site)
         base = f"http://127.0.0.1:{server.server_address[1]}"
         expected = {frame: native_screenshot(pelomar, FRAME_KEYS, frame,
@@ -363,13 +403,15 @@ def main():
                     for _, frame in FRAMES}
         try:
             if which == "chromium":
-                browser = Browser(program, os.path.join(scratch, "profile"))
+                browser = Browser(program, os.path.join(scratch, "profile"), environment)
                 try:
+                    check_no_fonts(browser, "Chromium")
                     check_frames(browser, "Chromium", base, expected, scratch)
-                    # On a screen of 1.5 device pixels to the CSS pixel, still 640 × 400 of them.
-                    browser.set_density(1.5)
-                    check_frames(browser, "Chromium at 1.5 dppx", base, expected, scratch,
-                                 FRAMES[1:2])
+                    # On denser screens, still 640 × 400 device pixels.
+                    for density in DENSITIES[which]:
+                        browser.set_density(density)
+                        check_frames(browser, "Chromium", base, expected, scratch, FRAMES[1:2],
+                                     density)
                     browser.set_density(1)
                     check_refusals(browser, base)
                     check_live(browser, base)
@@ -377,12 +419,16 @@ def main():
                     browser.close()
             else:
                 # Firefox's sound needs an audio device, which a test machine may not have, so
-                # its live page is not tested here.
-                browser = Firefox(program, os.path.join(scratch, "profile"))
-                try:
-                    check_frames(browser, "Firefox", base, expected, scratch)
-                finally:
-                    browser.close()
+                # its live page is not tested here. Its density is set as it starts.
+                for density in (1,) + DENSITIES[which]:
+                    browser = Firefox(program, os.path.join(scratch, f"profile-{density}"),
+                                      environment, density)
+                    try:
+                        check_no_fonts(browser, "Firefox")
+                        check_frames(browser, "Firefox", base, expected, scratch,
+                                     FRAMES if density == 1 else FRAMES[1:2], density)
+                    finally:
+                        browser.close()
         finally:
             server.shutdown()
     print(f"{which} test passed")
