@@ -25,5 +25,6 @@ dos_assemble() {
 dos_link() {
     local program="$1"
     shift
-    ld -m elf_i386 -T "$dos_top/dos/com.ld" --gc-sections --fatal-warnings -o "$program" "$@"
+    ld -m elf_i386 -T "$dos_top/dos/com.ld" --gc-sections --fatal-warnings \
+        -Map="${program%.*}.map" -o "$program" "$@"
 }

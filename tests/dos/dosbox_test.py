@@ -3,7 +3,7 @@
 PELTEST.COM holds the demo at a point (the sound prompt, or a number of frame-loop iterations
 of a scene) and writes FROZEN.TXT; DOSBox's screenshot of it must equal the native
 reference's screenshot of the same point pixel for pixel, colours within the rounding of
-6-bit DAC values to 8 bits. The speaker's sound is compared by the onsets of its notes.
+6-bit DAC values to 8 bits. The speaker's sound is compared by the accents of its notes' loudness.
 
 Usage: dosbox_test.py POINT DOS_BUILD_DIR DATA_DIR FROZEN_REFERENCE PELOMAR
 Exits 77 (skipped) when DOSBox, Xvfb or xdotool is missing."""
@@ -136,16 +136,28 @@ def read_wav(path):
     return data, rate
 
 
-def onset_envelope(samples, rate, step=0.01):
-    """Rises of the loudness in steps of 10 ms: where notes start."""
+def loudness_envelope(samples, rate, step=0.01, cutoff=2000.0, window=25):
+    """The loudness in steps of 10 ms, less its average over half a second around: the
+    accents of the notes. The signal is low-passed first, so that the speaker's carrier (at
+    12 kHz, and folded where DOSBox samples it) does not hide them."""
+    k = 1 - math.exp(-2 * math.pi * cutoff / rate)
+    y1 = y2 = 0.0
+    filtered = []
+    for x in samples:
+        y1 += k * (x - y1)
+        y2 += k * (y1 - y2)
+        filtered.append(y2)
     n = int(rate * step)
     levels = []
-    for i in range(0, len(samples) - n, n):
-        block = samples[i:i + n]
+    for i in range(0, len(filtered) - n, n):
+        block = filtered[i:i + n]
         mean = sum(block) / n
-        power = sum((s - mean) ** 2 for s in block) / n
-        levels.append(math.log(power + 100.0))
-    return [max(0.0, b - a) for a, b in zip(levels, levels[1:])]
+        levels.append(math.log(sum((s - mean) ** 2 for s in block) / n + 100.0))
+    accents = []
+    for i in range(len(levels)):
+        around = levels[max(0, i - window):i + window + 1]
+        accents.append(levels[i] - sum(around) / len(around))
+    return accents
 
 
 def correlation(a, b):
@@ -168,22 +180,24 @@ def check_sound(args, dosbox_wav, work):
     native_wav = os.path.join(work, "native.wav")
     # The prompt answered "3" before power-on; scene 1 plays from about 0.6 s on.
     subprocess.run([args["pelomar"], "--headless", "--quiet", "--data", args["data"],
-                    "--keys", "3", "--stop-after", "1800", "--wav", native_wav], check=True)
-    theirs = onset_envelope(*read_wav(dosbox_wav))
-    ours = onset_envelope(*read_wav(native_wav))
+                    "--keys", "3", "--stop-after", "1800", "--wav", native_wav], check=True,
+                   stdout=subprocess.DEVNULL)
+    theirs = loudness_envelope(*read_wav(dosbox_wav))
+    ours = loudness_envelope(*read_wav(native_wav))
     theirs = theirs[50:-50]  # the keys that started and stopped the recording
     if len(theirs) < 400:
-        return f"DOSBox's recording is too short: {len(theirs) / 100:.1f} s of onsets"
+        return f"DOSBox's recording is too short: {len(theirs) / 100:.1f} s"
     r, lag = best_alignment(theirs, ours)
-    # The same notes at a tempo 1 % off would drift by 60 ms over the 6 s compared, far
-    # more than the 10 ms steps: a high correlation over the whole span holds the tempo.
+    # The same notes at a tempo 1 % off would drift by 30 ms between the two halves of the
+    # 6 s compared, three of the 10 ms steps: each half aligned alone must land where the
+    # whole does.
     halves = [best_alignment(theirs[:len(theirs) // 2], ours), best_alignment(theirs[len(theirs) // 2:], ours)]
     drift = (halves[1][1] - halves[0][1]) - len(theirs) // 2
-    print(f"speaker: onset correlation {r:.3f} over {len(theirs) / 100:.1f} s, "
+    print(f"speaker: loudness correlation {r:.3f} over {len(theirs) / 100:.1f} s, "
           f"DOSBox's recording starts {lag / 100:.2f} s into ours; halves {halves[0][0]:.3f} "
           f"and {halves[1][0]:.3f}, drift between them {drift * 10} ms")
     if r < 0.6:
-        return f"the speaker's notes differ: onset correlation {r:.3f}"
+        return f"the speaker's notes differ: loudness correlation {r:.3f}"
     if abs(drift) > 2:
         return f"the speaker's tempo differs: the halves align {drift * 10} ms apart"
     return None
@@ -200,6 +214,9 @@ def main():
     name = sys.argv[1]
     point = POINTS[name]
     args = dict(dos=sys.argv[2], data=sys.argv[3], reference=sys.argv[4], pelomar=sys.argv[5])
+    if not os.path.exists(os.path.join(args["dos"], "PELTEST.COM")):
+        print(f"no PELTEST.COM in {args['dos']}: run dos/build.sh first")
+        return 1
     work = tempfile.mkdtemp(prefix="pelomar-dos-")
     run = DosBoxRun(os.path.join(args["dos"], "PELTEST.COM"), args["data"], f"PELTEST {point}")
     failure = None
