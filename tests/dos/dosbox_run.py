@@ -52,15 +52,21 @@ class VirtualDisplay:
 class DosBoxRun:
     """One run of `command` in a fresh C: drive holding `program` and the data files."""
 
-    def __init__(self, program, data_dir, command, cycles=20000, machine="vgaonly"):
+    def __init__(self, program, data_dir, command, cycles=20000, machine="vgaonly",
+                 batch=None, leave_out=()):
         self.dir = tempfile.mkdtemp(prefix="pelomar-dosbox-")
         self.drive = os.path.join(self.dir, "c")
         self.captures = os.path.join(self.dir, "captures")
         os.makedirs(self.drive)
         os.makedirs(self.captures)
-        shutil.copy(program, os.path.join(self.drive, os.path.basename(program).upper()))
+        for path in program if isinstance(program, (list, tuple)) else [program]:
+            shutil.copy(path, os.path.join(self.drive, os.path.basename(path).upper()))
         for name in DATA_FILES:
-            shutil.copy(os.path.join(data_dir, name), os.path.join(self.drive, name.upper()))
+            if name not in leave_out:
+                shutil.copy(os.path.join(data_dir, name), os.path.join(self.drive, name.upper()))
+        if batch is not None:
+            with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
+                f.write(batch)
         conf = os.path.join(self.dir, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(f"""[sdl]
@@ -145,6 +151,12 @@ exit
                         "DOSBox's recording")[0]
         time.sleep(0.5)
         return path
+
+    def wait_for_end(self, seconds=30):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise DosBoxError(f"DOSBox did not end; see {self.log.name}")
 
     def finish(self, seconds=30):
         """Presses a key for the program's wait and lets DOSBox end; its exit status."""
