@@ -69,15 +69,18 @@ std::uint16_t DosMachine::program_paragraphs() {
 
 void DosMachine::stop_if_interrupted() {
     if (dos_break_requested != 0) {
-        print_error("pelomar: interrupted\n");
-        shut_down(exit_interrupted);
+        shut_down(exit_interrupted, "pelomar: interrupted\n");
     }
 }
 
 // The demo's texts carry their "$"; a text without one is written as it stands.
 void DosMachine::print_text(std::string_view text) {
     stop_if_interrupted();
-    if (text.find('$') != std::string_view::npos) {
+    const std::size_t end = std::min(text.find('$'), text.size());
+    if (end != 0) {
+        console_mid_line_ = text[end - 1] != '\n' && text[end - 1] != '\r';
+    }
+    if (end < text.size()) {
         dos_print_dollar(text.data());
     } else {
         bool failed = false;
@@ -85,9 +88,14 @@ void DosMachine::print_text(std::string_view text) {
     }
 }
 
-// To the standard error handle, each line feed as CR LF as the DOS console needs.
+// To the standard error handle, each line feed as CR LF as the DOS console needs, on a line
+// of its own: the demo's texts may leave the cursor behind their last word.
 void DosMachine::print_error(std::string_view text) {
     bool failed = false;
+    if (console_mid_line_ && !text.empty()) {
+        dos_write(2, "\r\n", 2, failed);
+        console_mid_line_ = false;
+    }
     while (!text.empty()) {
         const std::size_t line_end = std::min(text.find('\n'), text.size());
         dos_write(2, text.data(), static_cast<std::uint16_t>(line_end), failed);
@@ -156,8 +164,7 @@ void DosMachine::file_close(std::uint16_t handle) {
 // The demo hooks only the timer's vector.
 machine::InterruptRoutine DosMachine::get_vector(std::uint8_t vector) {
     if (vector != machine::timer_interrupt_vector) {
-        print_error("pelomar: internal error: no vector but 08h is served\n");
-        shut_down(exit_internal_error);
+        shut_down(exit_internal_error, "pelomar: internal error: no vector but 08h is served\n");
     }
     return timer_routine_ != nullptr ? timer_routine_ : &system_timer_routine;
 }
@@ -166,8 +173,7 @@ machine::InterruptRoutine DosMachine::get_vector(std::uint8_t vector) {
 // routine is forgotten, so that the entry always finds one.
 void DosMachine::set_vector(std::uint8_t vector, machine::InterruptRoutine routine) {
     if (vector != machine::timer_interrupt_vector) {
-        print_error("pelomar: internal error: no vector but 08h is served\n");
-        shut_down(exit_internal_error);
+        shut_down(exit_internal_error, "pelomar: internal error: no vector but 08h is served\n");
     }
     if (routine == &system_timer_routine) {
         if (timer_routine_ != nullptr) {
@@ -225,7 +231,7 @@ void DosMachine::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     output_writes_ = output_writes_ + 1;
 }
 
-void DosMachine::shut_down(std::uint8_t exit_code) {
+void DosMachine::shut_down(std::uint8_t exit_code, std::string_view message) {
     if (timer_routine_ != nullptr) {
         dos::disable_interrupts();
         set_timer0_divisor(slowest_divisor);
@@ -245,6 +251,7 @@ void DosMachine::shut_down(std::uint8_t exit_code) {
         bios_set_video_mode(found_video_mode_);
     }
     dos_set_vector(ctrl_break_vector, system_break_);
+    print_error(message);
     dos_exit(exit_code);
 }
 

@@ -58,8 +58,9 @@ public:
     void end_of_interrupt() override;
     void write_lpt_data(std::uint16_t port, std::uint8_t value) override;
 
-    // Restores what the program changed and ends it with `exit_code`.
-    [[noreturn]] void shut_down(std::uint8_t exit_code);
+    // Restores what the program changed and ends it with `exit_code`, after one line on
+    // standard error when `message` is given (printed once the display is back in text mode).
+    [[noreturn]] void shut_down(std::uint8_t exit_code, std::string_view message = {});
     // Ends the program cleanly if Ctrl-C or Ctrl-Break has been pressed.
     void stop_if_interrupted();
 
@@ -84,6 +85,7 @@ private:
     std::uint8_t found_speaker_;     // port 61h as found
     std::uint8_t found_video_mode_;  // BIOS data area 0040:0049 as found
     bool video_mode_set_ = false;
+    bool console_mid_line_ = false;  // the last text printed did not end its line
     // The routine that the timer entry calls; null while vector 08h holds the system's.
     machine::InterruptRoutine timer_routine_ = nullptr;
     bool dac_ = false;

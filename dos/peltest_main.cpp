@@ -49,8 +49,7 @@ private:
             dos_close(handle);
         }
         if (failed) {
-            dos_.print_error("peltest: cannot write FROZEN.TXT\n");
-            dos_.shut_down(exit_cannot_write);
+            dos_.shut_down(exit_cannot_write, "peltest: cannot write FROZEN.TXT\n");
         }
     }
 
@@ -88,12 +87,11 @@ extern "C" [[noreturn]] void dos_main() {
     const dos::CommandTail tail = dos::command_tail();
     freeze::FreezePoint point;
     if (!freeze::parse_freeze_point(tail.text, tail.length, point)) {
-        m.print_error(
-            "usage: PELTEST DEVICE SCENE ITERATIONS\n"
-            "  DEVICE 1, 2 (the DAC on LPT1, LPT2) or 3 (the speaker); SCENE 1-3, or 0 to\n"
-            "  hold at the sound prompt; ITERATIONS of that scene's frame loop. Writes\n"
-            "  FROZEN.TXT there and waits for a key.\n");
-        m.shut_down(dos::exit_wrong_command_line);
+        m.shut_down(dos::exit_wrong_command_line,
+                    "usage: PELTEST DEVICE SCENE ITERATIONS\n"
+                    "  DEVICE 1, 2 (the DAC on LPT1, LPT2) or 3 (the speaker); SCENE 1-3, or 0 to\n"
+                    "  hold at the sound prompt; ITERATIONS of that scene's frame loop. Writes\n"
+                    "  FROZEN.TXT there and waits for a key.\n");
     }
     static dos::DosFreezer freezer(m, point);
     driver::run_demo(freezer);

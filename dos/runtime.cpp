@@ -10,12 +10,9 @@
 
 namespace {
 
+// `what` is a line of its own, ending in a line feed.
 [[noreturn]] void fatal(const char* what) {
-    pelomar::dos::DosMachine& m = pelomar::dos::the_machine();
-    m.print_error("pelomar: internal error: ");
-    m.print_error(what);
-    m.print_error("\n");
-    m.shut_down(pelomar::dos::exit_internal_error);
+    pelomar::dos::the_machine().shut_down(pelomar::dos::exit_internal_error, what);
 }
 
 // The heap: blocks taken from the bottom up, each after a header with its size; a block
@@ -40,7 +37,7 @@ void* allocate(std::size_t size) {
     const std::size_t rounded = (size + 3) & ~std::size_t{3};
     if (rounded < size || rounded > heap_bytes - heap_top - header_bytes ||
         heap_top + header_bytes > heap_bytes) {
-        fatal("out of memory");
+        fatal("pelomar: internal error: out of memory\n");
     }
     auto* header = reinterpret_cast<BlockHeader*>(heap + heap_top);
     header->size = rounded;
@@ -136,11 +133,11 @@ std::size_t strlen(const char* text) {
 }
 
 [[noreturn]] void abort() {
-    fatal("aborted");
+    fatal("pelomar: internal error: aborted\n");
 }
 
 void __cxa_pure_virtual() {
-    fatal("pure virtual call");
+    fatal("pelomar: internal error: pure virtual call\n");
 }
 
 // Static objects are never destroyed: the program ends in the DOS terminate service.
@@ -173,21 +170,21 @@ void operator delete[](void* block, std::size_t) noexcept {
 // The standard library's reports of misuse, which the demo never commits.
 namespace std {
 [[noreturn]] void __throw_length_error(const char*) {
-    fatal("length error");
+    fatal("pelomar: internal error: length error\n");
 }
 [[noreturn]] void __throw_logic_error(const char*) {
-    fatal("logic error");
+    fatal("pelomar: internal error: logic error\n");
 }
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) {
-    fatal("out of range");
+    fatal("pelomar: internal error: out of range\n");
 }
 [[noreturn]] void __throw_bad_alloc() {
-    fatal("out of memory");
+    fatal("pelomar: internal error: out of memory\n");
 }
 [[noreturn]] void __throw_bad_array_new_length() {
-    fatal("bad array length");
+    fatal("pelomar: internal error: bad array length\n");
 }
 [[noreturn]] void __throw_bad_variant_access(const char*) {
-    fatal("bad variant access");
+    fatal("pelomar: internal error: bad variant access\n");
 }
 }  // namespace std

@@ -1,5 +1,5 @@
-"""PELOMAR.COM's ways out, in DOSBox: after the third Escape and on a data file that cannot be
-opened. Each ends with its errorlevel (0, 1) and with
+"""PELOMAR.COM's ways out, in DOSBox: after the third Escape, on a data file that cannot be
+opened and when loaded too high. Each ends with its errorlevel (0, 1, 1) and with
 the machine as found: back in text mode with DOS working, as PELTEST.COM, run next, finds it
 (it holds at the prompt and reports the text screen, with the line that PELOMAR left there).
 
@@ -32,15 +32,20 @@ GOTO next
 :other
 ECHO other >RESULT.TXT
 :next
+{after}
 PELTEST 3 0 0
 """
 
-# case: (data files left out, keys with the seconds to wait before each, errorlevel, a line
-# that the screen must show)
+# case: (commands before and after the batch's PELOMAR, data files left out, keys with the
+# seconds to wait before each, errorlevel, a line that the screen must show)
 CASES = {
-    "escapes": ((), [(1, "3"), (3, "Escape"), (3, "Escape"), (3, "Escape")], "0", None),
-    "missing_font": (("Pelomar.003",), [(1, "3"), (3, "Escape")], "1",
+    "escapes": (("", ""), (), [(1, "3"), (3, "Escape"), (3, "Escape"), (3, "Escape")], "0",
+                None),
+    "missing_font": (("", ""), ("Pelomar.003",), [(1, "3"), (3, "Escape")], "1",
                      "pelomar: cannot open data file Pelomar.003: file not found"),
+    # DOSBox's LOADFIX takes 400 KB of memory, so that the program lies far above the
+    # highest paragraph at which its buffers stay clear of it.
+    "loaded_high": (("LOADFIX -400", "LOADFIX -f"), (), [], "1", "Not enough memory."),
 }
 
 
@@ -52,10 +57,11 @@ def main():
         if shutil.which(tool) is None:
             print(f"{tool} is not installed; skipped")
             return 77
-    left_out, keys, errorlevel, line = CASES[sys.argv[1]]
+    (before, after), left_out, keys, errorlevel, line = CASES[sys.argv[1]]
     dos = sys.argv[2]
     programs = [os.path.join(dos, "PELOMAR.COM"), os.path.join(dos, "PELTEST.COM")]
-    run = DosBoxRun(programs, sys.argv[3], "call RUN.BAT", batch=BATCH, leave_out=left_out)
+    run = DosBoxRun(programs, sys.argv[3], f"{before}\ncall RUN.BAT",
+                    batch=BATCH.format(after=after), leave_out=left_out)
     failure = None
     try:
         for seconds, key in keys:
