@@ -18,17 +18,17 @@ struct TailCase {
 TEST(FreezePoint, ReadsTheCommandTail) {
     const TailCase cases[] = {
         {" 3 2 500", true, {'3', 2, 500}},
-        {"1 0 0\r", true, {'1', 0, 0}},        // the carriage return that ends a DOS tail
+        {"1 0 0\r", true, {'1', 0, 0}},  // the carriage return that ends a DOS tail
         {"\t2  3   99999999 ", true, {'2', 3, 99'999'999}},
         {"", false, {}},
-        {"3 2", false, {}},                     // too few numbers
-        {"3 2 500 1", false, {}},               // too many
-        {"4 1 10", false, {}},                  // no such device
+        {"3 2", false, {}},        // too few numbers
+        {"3 2 500 1", false, {}},  // too many
+        {"4 1 10", false, {}},     // no such device
         {"0 1 10", false, {}},
-        {"3 4 10", false, {}},                  // no such scene
+        {"3 4 10", false, {}},  // no such scene
         {"3 1 -5", false, {}},
         {"3 1 1x", false, {}},
-        {"3 1 999999999999", false, {}},        // more iterations than 32 bits hold
+        {"3 1 999999999999", false, {}},  // more iterations than 32 bits hold
     };
     for (const TailCase& c : cases) {
         SCOPED_TRACE(c.tail);
