@@ -36,16 +36,17 @@ ECHO other >RESULT.TXT
 PELTEST 3 0 0
 """
 
-# case: (commands before and after the batch's PELOMAR, data files left out, keys with the
-# seconds to wait before each, errorlevel, a line that the screen must show)
+# case: (commands before and after the batch's PELOMAR, data files left out, the key for the
+# prompt, whether Escape is pressed until the program ends, errorlevel, a line that the
+# screen must show). Escape comes every two seconds: one that falls into a load, while the
+# port shows its break code by the time the frame loop looks, is missed, as on a PC.
 CASES = {
-    "escapes": (("", ""), (), [(1, "3"), (3, "Escape"), (3, "Escape"), (3, "Escape")], "0",
-                None),
-    "missing_font": (("", ""), ("Pelomar.003",), [(1, "3"), (3, "Escape")], "1",
+    "escapes": (("", ""), (), "3", True, "0", None),
+    "missing_font": (("", ""), ("Pelomar.003",), "3", True, "1",
                      "pelomar: cannot open data file Pelomar.003: file not found"),
     # DOSBox's LOADFIX takes 400 KB of memory, so that the program lies far above the
     # highest paragraph at which its buffers stay clear of it.
-    "loaded_high": (("LOADFIX -400", "LOADFIX -f"), (), [], "1", "Not enough memory."),
+    "loaded_high": (("LOADFIX -400", "LOADFIX -f"), (), None, False, "1", "Not enough memory."),
 }
 
 
@@ -57,16 +58,21 @@ def main():
         if shutil.which(tool) is None:
             print(f"{tool} is not installed; skipped")
             return 77
-    (before, after), left_out, keys, errorlevel, line = CASES[sys.argv[1]]
+    (before, after), left_out, prompt_key, escapes, errorlevel, line = CASES[sys.argv[1]]
     dos = sys.argv[2]
     programs = [os.path.join(dos, "PELOMAR.COM"), os.path.join(dos, "PELTEST.COM")]
     run = DosBoxRun(programs, sys.argv[3], f"{before}\ncall RUN.BAT",
                     batch=BATCH.format(after=after), leave_out=left_out)
     failure = None
     try:
-        for seconds, key in keys:
-            time.sleep(seconds)
-            run.key(key)
+        if prompt_key is not None:
+            time.sleep(1)
+            run.key(prompt_key)
+        pressed = 0
+        while escapes and not os.path.exists(run.file("RESULT.TXT")) and pressed < 30:
+            time.sleep(2)
+            run.key("Escape")
+            pressed += 1
         result = run.wait_for_file("RESULT.TXT", seconds=60).strip()
         screen = run.wait_for_file("FROZEN.TXT").split("\r\n")
         run.finish()

@@ -108,9 +108,11 @@ exit
         path = self.file(name)
 
         def written():
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                return True
             if self.process.poll() is not None:
                 raise DosBoxError(f"DOSBox ended before {name} was written; see {self.log.name}")
-            return os.path.exists(path) and os.path.getsize(path) > 0
+            return False
         wait_for(written, seconds, name)
         time.sleep(0.3)  # DOS closes the file after its last write
         with open(path, "rb") as f:
@@ -160,7 +162,11 @@ exit
 
     def finish(self, seconds=30):
         """Presses a key for the program's wait and lets DOSBox end; its exit status."""
-        self.key("space")
+        try:
+            self.key("space")
+        except (subprocess.CalledProcessError, DosBoxError):
+            if self.process.poll() is None:
+                raise  # not because DOSBox has just ended
         try:
             return self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:

@@ -225,7 +225,7 @@ def main():
         print(f"DOSBox: PELTEST {point}: " + ", ".join(
             f"{k} {v}" for k, v in report.items() if k != "screen"))
         if name == "speaker_sound":
-            sound = run.record_sound(7)
+            sound = run.record_sound(10)
             shutil.copy(sound, os.path.join(work, "dosbox.wav"))
         else:
             shot = run.screenshot()
