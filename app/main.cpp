@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -176,10 +175,6 @@ int run(const app::Options& o, const Plan& plan) {
         if (live) {
             live->attach(pc);
             status = live->run(run_machine);
-            // In the window, Ctrl-C on the terminal quits as closing the window does.
-            if (stopped && stopped->signal == SIGINT) {
-                stopped.reset();
-            }
         } else {
             status = run_machine();
         }
@@ -281,6 +276,7 @@ int main(int argc, char** argv) {
             return report(
                 "directory " + o.check_dir.string() + " does not exist; try 'pelomar --help'", 2);
         }
+        host::exit_at_stop_signals();
         std::ostream nowhere(nullptr);
         return content::check_directory(o.check_dir, o.quiet ? nowhere : std::cout);
     }
