@@ -5,8 +5,9 @@ with its report held up by a full pipe. Each run ends within 2 s with status 130
 leaves exactly its outputs, complete (a WAV whose header matches its data, a video that
 ffprobe reads to its end), and says in one line where it stopped. Prints the stop times.
 
-Usage: stop_test.py PELOMAR. The window's rows need Xvfb and xdotool, the video's ffprobe;
-without them those rows are left out, and with none left the test exits 77 (skipped)."""
+Usage: stop_test.py PELOMAR [window | no-window]: all rows, or only the window's or only the
+others. The window's rows need Xvfb and xdotool, the video's ffprobe; without them those rows
+are left out, and with none left the test exits 77 (skipped)."""
 
 import fcntl
 import os
@@ -94,7 +95,7 @@ def video_frames(path):
     return int(probe.stdout.strip())
 
 
-def under_way(folder, row, started):
+def under_way(folder, row):
     """Waits until the run is making what it makes: each output's temporary file has grown,
     and a run without outputs has had a moment."""
     if not row.outputs:
@@ -131,7 +132,7 @@ def run_row(pelomar, row, sig, work, env):
         if row.window:
             shown = window.xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
             window.xdotool(env, "windowfocus", "--sync", shown)
-        under_way(folder, row, started)
+        under_way(folder, row)
         if row.report_held:
             time.sleep(0.3)
         paused_at = None
@@ -141,13 +142,16 @@ def run_row(pelomar, row, sig, work, env):
             time.sleep(1.5)
         assert demo.poll() is None, f"the run ended by itself with status {demo.returncode}"
         # The process's descriptor becomes readable as it ends, to the microsecond.
+        process = os.pidfd_open(demo.pid)
         ended = select.poll()
-        ended.register(os.pidfd_open(demo.pid), select.POLLIN)
+        ended.register(process, select.POLLIN)
         signalled = time.monotonic()
         demo.send_signal(sig)
-        if not ended.poll((STOP_BOUND + 5) * 1000):
-            raise AssertionError(f"no end {STOP_BOUND + 5} s after {sig.name}")
+        in_time = ended.poll((STOP_BOUND + 5) * 1000)
         took = time.monotonic() - signalled
+        os.close(process)
+        if not in_time:
+            raise AssertionError(f"no end {STOP_BOUND + 5} s after {sig.name}")
         status = demo.wait()
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         raise AssertionError(f"{e}") from e
@@ -185,12 +189,14 @@ def run_row(pelomar, row, sig, work, env):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["window"], ["no-window"]):
         print(__doc__)
         return 2
     pelomar = os.path.abspath(sys.argv[1])
-    rows = [r for r in ROWS if all(shutil.which(t) for t in r.needs())]
-    for r in ROWS:
+    only = sys.argv[2] if len(sys.argv) == 3 else None
+    chosen = [r for r in ROWS if only is None or r.window == (only == "window")]
+    rows = [r for r in chosen if all(shutil.which(t) for t in r.needs())]
+    for r in chosen:
         if r not in rows:
             print(f"left out: {r.name} (needs {', '.join(r.needs())})")
     if not rows:
