@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -40,7 +39,6 @@ constexpr int status_host_failed = 3;
 
 // The recording made when there is no display: the DAC on parallel port 1, and each scene
 // shown for about 40 seconds (2,800 frames at 70.086 a second) before Escape moves on.
-constexpr const char* no_display_video = "pelomar.mp4";
 constexpr const char* no_display_keys = "1 esc@2850 esc@5650 esc@8450";
 constexpr std::uint32_t no_display_end = 8450;  // the demo ends as the last Escape is seen
 
@@ -176,10 +174,6 @@ int run(const app::Options& o, const Plan& plan) {
         if (live) {
             live->attach(pc);
             status = live->run(run_machine);
-            // In the window, Ctrl-C on the terminal quits as closing the window does.
-            if (stopped && stopped->signal == SIGINT) {
-                stopped.reset();
-            }
         } else {
             status = run_machine();
         }
@@ -224,6 +218,20 @@ int run(const app::Options& o, const Plan& plan) {
     return status;
 }
 
+// The no-display recording's file: pelomar.mp4, or when that name is taken (by anything, a
+// link to nowhere too) the first free one of pelomar-2.mp4, pelomar-3.mp4, ..., so that an
+// earlier recording is never replaced. `number` is set to the name's number.
+std::filesystem::path free_recording_name(int& number) {
+    for (number = 1;; ++number) {
+        const std::filesystem::path name =
+            number == 1 ? "pelomar.mp4" : "pelomar-" + std::to_string(number) + ".mp4";
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+            return name;
+        }
+    }
+}
+
 // Without a display the demo cannot be watched, so it is recorded instead: the whole demo
 // unless the command line says otherwise.
 std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
@@ -231,8 +239,15 @@ std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
     if (why.empty()) {
         return std::nullopt;
     }
+    std::string taken;  // the names passed over, for the note
     if (!o.video) {
-        o.video = no_display_video;
+        int number = 1;
+        o.video = free_recording_name(number);
+        if (number == 2) {
+            taken = " (pelomar.mp4 is taken)";
+        } else if (number > 2) {
+            taken = " (pelomar.mp4 to pelomar-" + std::to_string(number - 1) + ".mp4 are taken)";
+        }
     }
     if (host::find_program("ffmpeg").empty()) {
         return report(why +
@@ -248,7 +263,7 @@ std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
     plan.no_display_recording = true;
     if (!o.quiet) {
         report(why + "; recording the demo to " + std::filesystem::absolute(*o.video).string() +
-                   " instead",
+                   " instead" + taken,
                0);
     }
     return std::nullopt;
@@ -281,6 +296,7 @@ int main(int argc, char** argv) {
             return report(
                 "directory " + o.check_dir.string() + " does not exist; try 'pelomar --help'", 2);
         }
+        host::exit_at_stop_signals();
         std::ostream nowhere(nullptr);
         return content::check_directory(o.check_dir, o.quiet ? nowhere : std::cout);
     }

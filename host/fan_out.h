@@ -1,9 +1,11 @@
 #pragma once
 
-// Hands every frame and every block of sound to several sinks.
+// Hands every frame and every block of sound to several sinks, and tells the run's watchers
+// of the end of every frame.
 
 #include <vector>
 
+#include "host/frame_watcher.h"
 #include "pc/sinks.h"
 
 namespace pelomar::host {
@@ -11,9 +13,8 @@ namespace pelomar::host {
 class FrameFanOut final : public pc::FrameSink {
 public:
     void add(pc::FrameSink* sink) { sinks_.push_back(sink); }
-    // A sink told of every frame's end, whether or not it takes the picture: its own
-    // wants_frame() answer does not make the frame drawn.
-    void watch(pc::FrameSink* sink) { watchers_.push_back(sink); }
+    // Told of every frame's end, after the sinks have had the frame when it was drawn.
+    void watch(FrameWatcher* watcher) { watchers_.push_back(watcher); }
     bool wants_frame(std::uint32_t number) const override {
         for (const pc::FrameSink* sink : sinks_) {
             if (sink->wants_frame(number)) {
@@ -28,14 +29,16 @@ public:
                 sink->frame_done(number, frame);
             }
         }
-        for (pc::FrameSink* sink : watchers_) {
-            sink->frame_done(number, frame);
+    }
+    void frame_ended(std::uint32_t number) override {
+        for (FrameWatcher* watcher : watchers_) {
+            watcher->frame_ended(number);
         }
     }
 
 private:
     std::vector<pc::FrameSink*> sinks_;
-    std::vector<pc::FrameSink*> watchers_;
+    std::vector<FrameWatcher*> watchers_;
 };
 
 class SoundFanOut final : public pc::SoundSink {

@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -461,8 +460,9 @@ void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Frame& frame) {
         s.pictures.push_back(std::move(picture));
         s.pacer.frame_done(number, s.pacer.produced_total());
         s.title = std::move(title);
-        // The machine waits while it is ahead of the sound, or paused.
-        while (!s.quit && (s.paused || !s.pacer.may_run())) {
+        // The machine waits while it is ahead of the sound, or paused. A stop signal ends the
+        // wait, paused or not, and the run guard then stops the run at this frame's end.
+        while (!s.quit && stop_signal() == 0 && (s.paused || !s.pacer.may_run())) {
             s.wake.wait_for(lock, std::chrono::milliseconds(20));
         }
         if (s.quit) {
@@ -565,9 +565,6 @@ void LiveFrontEnd::window_loop() {
         double wait = 0.010;
         {
             const std::lock_guard<std::mutex> lock(s.mutex);
-            if (stop_signal() == SIGINT) {
-                s.quit = true;  // Ctrl-C on the terminal: as closing the window
-            }
             if (s.machine_done || s.quit) {
                 return;
             }

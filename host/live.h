@@ -20,8 +20,8 @@ union SDL_Event;
 
 namespace pelomar::host {
 
-// Thrown out of the running machine when the user quits (the window closed, Ctrl+F9,
-// Ctrl-C on the terminal).
+// Thrown out of the running machine when the user quits (the window closed, Ctrl+F9). A stop
+// signal is not a quit: the run guard stops the run, as in a headless run.
 struct WindowClosed {};
 
 struct LiveOptions {

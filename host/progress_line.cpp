@@ -60,7 +60,7 @@ std::string ProgressLine::text(std::uint32_t number, std::optional<std::uint32_t
     return line;
 }
 
-void ProgressLine::frame_done(std::uint32_t number, const pc::Frame&) {
+void ProgressLine::frame_ended(std::uint32_t number) {
     const auto now = std::chrono::steady_clock::now();
     if (now < next_draw_) {
         return;

@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string>
 
-#include "pc/sinks.h"
+#include "host/frame_watcher.h"
 
 namespace pelomar::host {
 
-class ProgressLine final : public pc::FrameSink {
+class ProgressLine final : public FrameWatcher {
 public:
     // `last_frame`: the frame at which the run ends, when that is known.
     ProgressLine(std::ostream& out, std::optional<std::uint32_t> last_frame);
@@ -22,8 +22,7 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
     ~ProgressLine() override;
 
-    bool wants_frame(std::uint32_t) const override { return false; }  // only its end
-    void frame_done(std::uint32_t number, const pc::Frame& frame) override;
+    void frame_ended(std::uint32_t number) override;
     // Takes the line off the terminal.
     void clear();
 

@@ -2,15 +2,15 @@
 
 // Ends the run at the end of a frame when a stop signal has come or an output has failed, by
 // throwing RunStopped out of the running machine; the outputs are then finished as at any
-// other end. Add it to the frame fan-out last (as a watcher), so that every other sink has
-// the frame.
+// other end. Add it to the frame fan-out as its last watcher, so that every sink and every
+// other watcher has had the frame.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "host/frame_watcher.h"
 #include "host/stop_signals.h"
-#include "pc/sinks.h"
 
 namespace pelomar::host {
 
@@ -19,12 +19,11 @@ struct RunStopped {
     std::uint32_t frame;  // the last frame made
 };
 
-class RunGuard final : public pc::FrameSink {
+class RunGuard final : public FrameWatcher {
 public:
     // `failed` tells whether an output can no longer be written.
     void watch(std::function<bool()> failed) { outputs_.push_back(std::move(failed)); }
-    bool wants_frame(std::uint32_t) const override { return false; }  // only its end
-    void frame_done(std::uint32_t number, const pc::Frame&) override {
+    void frame_ended(std::uint32_t number) override {
         if (const int signal = stop_signal(); signal != 0) {
             throw RunStopped{signal, number};
         }

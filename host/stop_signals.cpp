@@ -1,6 +1,7 @@
 #include "host/stop_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -16,15 +17,27 @@ void note(int signal) {
     }
 }
 
+void exit_now(int signal) {
+    _exit(128 + signal);
+}
+
+void install(void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 void catch_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = note;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // writes and waits go on; the run ends at its frame's end
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    install(note, SA_RESTART);  // writes and waits go on; the run ends at its frame's end
+}
+
+void exit_at_stop_signals() {
+    install(exit_now, 0);
 }
 
 int stop_signal() {

@@ -105,8 +105,11 @@ struct Pc::Impl final : Bus, Scheduler::Events {
     void image_done(std::uint32_t period) override {
         catch_up();
         hand_out_sound();
-        if (sinks.frames != nullptr && scanout.drawing()) {
-            sinks.frames->frame_done(period, *frame);
+        if (sinks.frames != nullptr) {
+            if (scanout.drawing()) {
+                sinks.frames->frame_done(period, *frame);
+            }
+            sinks.frames->frame_ended(period);
         }
     }
 

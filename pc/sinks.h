@@ -24,6 +24,9 @@ public:
     // Frame `number` is complete (frame 0 is the image before the first retrace). Its colour
     // image is frame.rgb(), expanded once for all the sinks that take it.
     virtual void frame_done(std::uint32_t number, const Frame& frame) = 0;
+    // Frame `number` has ended, drawn or not (after frame_done when it was drawn): for what
+    // watches the run rather than the picture, at the cost of a call per frame.
+    virtual void frame_ended(std::uint32_t /*number*/) {}
 };
 
 class SoundSink {

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """The live window as a user drives it, in a virtual X server with SDL's disk sound driver
 and keys typed through XTEST: a tap at the prompt, the pause freezing the picture, the
-screenshot key writing a PNG, three Escapes of 150 ms walking the three scenes to the end, and
-Ctrl-C on the terminal quitting with status 0.
+screenshot key writing a PNG, and three Escapes of 150 ms walking the three scenes to the end.
+(stop_test.py stops the window by signals.)
 
 Usage: live_window_test.py PELOMAR. Exits 77 (skipped) without Xvfb or xdotool."""
 
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -144,15 +143,7 @@ def main():
         for shot in shots:
             name = os.path.basename(shot)
             assert f"saved {name}" in messages, f"no word of {name}: {messages}"
-
-        # Ctrl-C on the terminal quits as closing the window does: at once, with status 0.
-        demo = subprocess.Popen([pelomar], cwd=work, env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, text=True)
-        xdotool(env, "search", "--sync", "--name", "^pelomar")
-        demo.send_signal(signal.SIGINT)
-        _, messages = demo.communicate(timeout=5)
-        assert demo.returncode == 0, f"exit status {demo.returncode} after Ctrl-C: {messages}"
-        print("the window: tap, pause, screenshots, three Escapes and Ctrl-C as expected")
+        print("the window: tap, pause, screenshots and three Escapes as expected")
         return 0
     finally:
         if demo is not None and demo.poll() is None:

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/app/run_program.h"
 #include "tests/support/minimal_data.h"
@@ -89,6 +91,29 @@ TEST(Program, SameInputGivesTheSameTraceScreenshotsAndSound) {
         }
     }
     EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+// On a terminal a headless run shows its progress whatever it writes: the line follows every
+// frame, also the frames that no output takes and that are therefore never drawn. It is
+// drawn from the first frame on and taken off the terminal at the end.
+TEST(Program, ShowsItsProgressOnATerminal) {
+    test::TempDir dir;
+    test::write_minimal_data_files(dir);
+    const std::vector<std::string> outputs[] = {
+        {},
+        {"--wav", "/dev/null"},
+        {"--screenshot", "5:" + (dir.path() / "shot.png").string()},  // frame 5 alone drawn
+    };
+    for (const std::vector<std::string>& output : outputs) {
+        std::vector<std::string> args = {
+            "--headless", "--data", dir.path().string(), "--keys", "1", "--stop-after", "100000"};
+        args.insert(args.end(), output.begin(), output.end());
+        SCOPED_TRACE(output.empty() ? "no outputs" : output[0]);
+        const Result r = test::run_pelomar_on_terminal(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.rfind("\rframe 0/100000  0:00  ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\r\033[K")) << r.err;
+    }
 }
 
 // The window front end runs the very same machine: in a window under a virtual X server,

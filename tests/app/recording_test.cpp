@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -310,7 +311,7 @@ TEST_F(Recording, ARefusedFormatFailsBeforeTheRun) {
     EXPECT_NE(none.err.find("needs the ffmpeg program"), std::string::npos) << none.err;
 }
 
-// With no display, the live front end records instead: to pelomar.mp4 in the working
+// With no display, the live front end records instead: to pelomar.mp4 in an empty working
 // directory, saying so before and where it went after.
 TEST_F(Recording, NoDisplayMakesARecording) {
     test::TempDir dir;
@@ -325,12 +326,76 @@ TEST_F(Recording, NoDisplayMakesARecording) {
     EXPECT_EQ(probe(dir.path() / "pelomar.mp4", "v", "width,height,nb_read_packets"),
               "1600\n1200\n151");
     // SDL's dummy driver shows nothing either.
+    test::TempDir other;
     const Result dummy = test::run_pelomar(
-        "--data " + data_.path().string() + " --stop-after 5 -q", dir,
-        "cd '" + dir.path().string() + "' && env DISPLAY=:0 SDL_VIDEODRIVER=dummy");
+        "--data " + data_.path().string() + " --stop-after 5 -q", other,
+        "cd '" + other.path().string() + "' && env DISPLAY=:0 SDL_VIDEODRIVER=dummy");
     EXPECT_EQ(dummy.status, 0) << dummy.err;
     EXPECT_EQ(dummy.err, "");
+    EXPECT_EQ(probe(other.path() / "pelomar.mp4", "v", "nb_read_packets"), "6");
+}
+
+// The recording made for want of a display never replaces a file: it takes the first free
+// name and says which. A --video file given is replaced, as asked.
+TEST_F(Recording, NoDisplayRecordingTakesTheFirstFreeName) {
+    struct Case {
+        std::vector<std::string> files;  // there before the run
+        const char* folder;              // a folder and a link to nowhere take names too
+        const char* link;
+        const char* chosen;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"pelomar.mp4"}, nullptr, nullptr, "pelomar-2.mp4", " (pelomar.mp4 is taken)"},
+        // The first free name, not one after the highest.
+        {{"pelomar.mp4", "pelomar-3.mp4"},
+         nullptr,
+         nullptr,
+         "pelomar-2.mp4",
+         " (pelomar.mp4 is taken)"},
+        {{},
+         "pelomar.mp4",
+         "pelomar-2.mp4",
+         "pelomar-3.mp4",
+         " (pelomar.mp4 to pelomar-2.mp4 are taken)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        test::TempDir dir;
+        for (const std::string& name : c.files) {
+            std::ofstream(dir.path() / name) << "earlier";
+        }
+        if (c.folder != nullptr) {
+            std::filesystem::create_directory(dir.path() / c.folder);
+            std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / c.link);
+        }
+        const Result r = test::run_pelomar(
+            "--data " + data_.path().string() + " --stop-after 5", dir,
+            "cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string chosen = (dir.path() / c.chosen).string();
+        EXPECT_NE(r.err.find("recording the demo to " + chosen + " instead" + c.says + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("recorded in " + chosen), std::string::npos) << r.err;
+        EXPECT_EQ(probe(chosen, "v", "nb_read_packets"), "6");
+        for (const std::string& name : c.files) {
+            EXPECT_EQ(test::slurp(dir.path() / name), "earlier") << name;
+        }
+        if (c.folder != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir.path() / c.folder));
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / c.link));
+        }
+    }
+    // Named on the command line, the file is replaced.
+    test::TempDir dir;
+    std::ofstream(dir.path() / "pelomar.mp4") << "earlier";
+    const Result r = test::run_pelomar(
+        "--data " + data_.path().string() + " --stop-after 5 --video pelomar.mp4", dir,
+        "cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY");
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(probe(dir.path() / "pelomar.mp4", "v", "nb_read_packets"), "6");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pelomar-2.mp4"));
 }
 
 }  // namespace

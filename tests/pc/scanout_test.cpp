@@ -189,19 +189,29 @@ TEST(Scanout, SecondLineOfAPairShowsAWriteMadeAfterTheFirst) {
     EXPECT_EQ(pixel_colour(image, 0, 102), 0);
 }
 
-// Takes only the frames it names.
+// Takes only the frames it names, and notes the end of every frame: its number, and whether
+// it was handed out just before.
 class ChoosyRecorder final : public FrameRecorder {
 public:
     explicit ChoosyRecorder(std::set<std::uint32_t> wanted)
         : FrameRecorder(wanted), wanted_(std::move(wanted)) {}
     bool wants_frame(std::uint32_t number) const override { return wanted_.count(number) != 0; }
+    void frame_done(std::uint32_t number, const pc::Frame& frame) override {
+        FrameRecorder::frame_done(number, frame);
+        handed_out_ = number;
+    }
+    void frame_ended(std::uint32_t number) override {
+        ended.emplace_back(number, handed_out_ == number);
+    }
+    std::vector<std::pair<std::uint32_t, bool>> ended;
 
 private:
     std::set<std::uint32_t> wanted_;
+    std::int64_t handed_out_ = -1;
 };
 
-// A frame that no sink takes is not handed out; the frames taken are drawn as in a run
-// that takes them all.
+// A frame that no sink takes is not handed out, but its end is told all the same; the
+// frames taken are drawn as in a run that takes them all.
 TEST(Scanout, ASinkGetsOnlyTheFramesItWants) {
     const auto run = [](FrameRecorder& frames) {
         pc::PcSinks sinks;
@@ -220,6 +230,10 @@ TEST(Scanout, ASinkGetsOnlyTheFramesItWants) {
     ChoosyRecorder some({2, 5});
     run(some);
     EXPECT_EQ(some.numbers(), (std::vector<std::uint32_t>{2, 5}));
+    EXPECT_EQ(
+        some.ended,
+        (std::vector<std::pair<std::uint32_t, bool>>{
+            {0, false}, {1, false}, {2, true}, {3, false}, {4, false}, {5, true}, {6, false}}));
     for (const std::uint32_t n : {2u, 5u}) {
         EXPECT_EQ(some.image(n).pixels, all.image(n).pixels) << "frame " << n;
     }
