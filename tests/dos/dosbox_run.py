@@ -43,6 +43,12 @@ class VirtualDisplay:
             self.process.kill()
             raise DosBoxError("Xvfb did not start")
         self.name = ":" + number
+        # The number comes when the server listens; under load its first clients have still
+        # been turned away now and then, so it must answer one first.
+        wait_for(lambda: subprocess.run(["xdpyinfo", "-display", self.name],
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0,
+                 20, f"the X server {self.name} to answer")
 
     def close(self):
         self.process.terminate()
@@ -111,12 +117,18 @@ exit
             if os.path.exists(path) and os.path.getsize(path) > 0:
                 return True
             if self.process.poll() is not None:
-                raise DosBoxError(f"DOSBox ended before {name} was written; see {self.log.name}")
+                raise DosBoxError(f"DOSBox ended (status {self.process.returncode}) before "
+                                  f"{name} was written; it said:\n{self.log_tail()}")
             return False
         wait_for(written, seconds, name)
         time.sleep(0.3)  # DOS closes the file after its last write
         with open(path, "rb") as f:
             return f.read().decode("ascii", "replace")
+
+    def log_tail(self, lines=15):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
 
     def _xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True,
