@@ -3,7 +3,9 @@
 # not, with clang-format's own account of the first differences.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# The sources, not what the builds made or fetched.
+mapfile -t files < <(find . \( -path './build*' -o -path './.git' -o -path './out' \) -prune -o \
+                          -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 if ! clang-format --dry-run --Werror "${files[@]}" 2>/tmp/pelomar-format.$$; then
     grep "error:" /tmp/pelomar-format.$$ | cut -d: -f1 | sort -u | sed 's/^/not formatted: /'
     head -20 /tmp/pelomar-format.$$
