@@ -51,7 +51,7 @@ ParseResult fail(const std::string& message) {
 constexpr const char* window_keys_help = R"(Window keys:
   Esc                 ends the current scene (the demo's own key); after the third, the end
   F11, Alt+Enter      full screen, and back to the window
-  Alt+Pause           pauses picture and sound; again to go on
+  Alt+Pause, Ctrl+P   pauses picture and sound (the title says so); again to go on
   Ctrl+F5             saves the picture as pelomar-N.png (640 x 400) and prints its name
   Ctrl+F9             quits at once (status 0), as closing the window and Ctrl-C do
 These never reach the demo; the other keys do.)";

@@ -7,8 +7,8 @@ set -euo pipefail
 # and the validators of the desktop entry, the metainfo and the manual pages; the fourth:
 # ffmpeg for --video and the recording made when there is no display, and a virtual X server
 # with XTEST keys (xdotool) and window properties (x11-utils) for the window's tests; the last: clang and its runtimes for the fuzz targets (fuzz/run.sh).
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev
-          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
+          libfreetype-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
           dpkg-dev file desktop-file-utils appstream groff-base
           ffmpeg xvfb xauth xdotool x11-utils
           clang libclang-rt-14-dev)

@@ -208,7 +208,7 @@ TEST(CommandLine, HelpVersionAndCheck) {
     EXPECT_EQ(help.exit_status, 0);
     for (const char* part :
          {"--stop-after", "--video-size", "Window keys:", "F11", "Key names for --keys",
-          "Alt+Pause", "Ctrl+F5", "Exit status:", "130"}) {
+          "Alt+Pause", "Ctrl+P", "Ctrl+F5", "Exit status:", "130"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     }
     for (const char* flag : {"--version", "-V"}) {
