@@ -1,6 +1,7 @@
 #include "host/live.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/pacer.h"
 #include "host/picture_scaler.h"
 #include "host/png_writer.h"
@@ -573,7 +575,47 @@ int LiveFrontEnd::run(const std::function<int()>& machine) {
         }
         SDL_Delay(30);
     }
+    demo_failed_ = !quit && status != 0;
     return quit ? 0 : status;
+}
+
+int LiveFrontEnd::show_failure() {
+    if (!demo_failed() || stop_signal() != 0) {
+        return stop_signal();
+    }
+    Window& w = *window_;
+    if (w.audio != 0) {
+        // The sound is over; and its thread is then no longer running when SDL forks.
+        SDL_CloseAudioDevice(w.audio);
+        w.audio = 0;
+    }
+    // SDL shows the box from a process of its own and waits for it to end, going on waiting
+    // when a signal comes: so a stop asked meanwhile ends that process, and with it the box.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!closed) {
+            if (stop_signal() != 0) {
+                for (const pid_t child : own_children()) {
+                    kill(child, SIGKILL);
+                }
+            }
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    });
+    // Where no box can be shown (an X server without its fonts), the line on standard error
+    // stands alone.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pelomar: the demo failed",
+                             errors_buffer_.line().c_str(), w.window);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    changed.notify_all();
+    watch.join();
+    return stop_signal();
 }
 
 void LiveFrontEnd::window_loop() {

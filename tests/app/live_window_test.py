@@ -3,9 +3,11 @@
 and keys typed through XTEST, the program in the C locale: a tap at the prompt, the title in
 _NET_WM_NAME naming scene and sound, both pause keys freezing the picture and saying so in the
 title, the screenshot key writing a PNG, three Escapes of 150 ms walking the three scenes to
-the end, and Ctrl-C on the terminal quitting with status 0.
+the end, and Ctrl-C on the terminal quitting with status 0. Then a data file missing: its line
+on standard error and in a message box, which holds the program until closed (with status 1)
+and never holds up SIGTERM.
 
-Usage: live_window_test.py PELOMAR. Exits 77 (skipped) without Xvfb, xdotool or xprop."""
+Usage: live_window_test.py PELOMAR DATA_DIR. Exits 77 (skipped) without Xvfb, xdotool or x11-utils."""
 
 import os
 import shutil
@@ -52,6 +54,18 @@ def window_property(env, window, name):
     return value.removesuffix('"') if found else ""
 
 
+def window_named(env, name):
+    """The top-level window of exactly this name, or None. (xdotool does not see the name of
+    SDL's message box, which types it oddly.)"""
+    out = subprocess.run(["xwininfo", "-root", "-children"], env=dict(env, LC_ALL="C.UTF-8"),
+                         capture_output=True, text=True, encoding="utf-8", timeout=10).stdout
+    for line in out.splitlines():
+        fields = line.split(None, 1)
+        if len(fields) == 2 and fields[1].startswith(f'"{name}"'):
+            return fields[0]
+    return None
+
+
 def wait_for(what, condition, seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -83,11 +97,11 @@ def screen_on_count(trace):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    pelomar = sys.argv[1]
-    for tool in ("Xvfb", "xdotool", "xprop"):
+    pelomar, data = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "xdotool", "xprop", "xwininfo"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     server, display = start_x_server()
@@ -171,8 +185,38 @@ def main():
         _, messages = demo.communicate(timeout=5)
         assert demo.returncode == 0, f"exit status {demo.returncode} after Ctrl-C: {messages}"
 
-        print("the window: tap, title, both pauses, screenshots, three Escapes and Ctrl-C as "
-              "expected")
+        # Scene 2's font missing: the line on standard error, and the box over the window.
+        broken = os.path.join(work, "no-font")
+        shutil.copytree(data, broken)
+        os.remove(os.path.join(broken, "Pelomar.003"))
+        reason = "pelomar: cannot open data file Pelomar.003: file not found"
+        for close in ("the box's Return", "SIGTERM"):
+            demo = subprocess.Popen([pelomar, "--data", broken], cwd=work, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            window = xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
+            xdotool(env, "windowfocus", "--sync", window)
+            key("1")
+            wait_for("scene 1", lambda: title() == glide, 10)
+            time.sleep(1.0)  # its load
+            key("Escape", 0.15)
+            wait_for("the message box (xfonts-base installed?)",
+                     lambda: window_named(env, "pelomar: the demo failed") is not None, 10)
+            time.sleep(0.5)
+            assert demo.poll() is None, "the program did not wait for the box to close"
+            if close == "SIGTERM":
+                # The box ends with its process, and the program as any stopped run does.
+                demo.send_signal(signal.SIGTERM)
+                _, messages = demo.communicate(timeout=2)
+                assert demo.returncode == 143, f"exit status {demo.returncode}: {messages}"
+                assert window_named(env, "pelomar: the demo failed") is None, "the box stayed"
+                continue
+            xdotool(env, "windowfocus", "--sync", window_named(env, "pelomar: the demo failed"))
+            xdotool(env, "key", "Return")
+            _, messages = demo.communicate(timeout=5)
+            assert demo.returncode == 1, f"exit status {demo.returncode}: {messages}"
+            assert messages.count(reason) == 1, messages
+        print("the window: tap, title, both pauses, screenshots, three Escapes, Ctrl-C and the "
+              "failure's box as expected")
         return 0
     finally:
         if demo is not None and demo.poll() is None:
