@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <sstream>
+#include <string_view>
 
 #include "pc/key_script.h"
 
@@ -33,10 +35,15 @@ std::optional<std::uint32_t> parse_decimal(std::string_view text) {
     return parse_number(text, 10);
 }
 
-ParseResult fail(std::string message) {
+// One line for standard error: what is wrong, and where to look.
+std::string error_line(const std::string& message) {
+    return "pelomar: " + message + "; try 'pelomar --help'";
+}
+
+ParseResult fail(const std::string& message) {
     ParseResult r;
     r.exit_status = 2;
-    r.error = "pelomar: " + std::move(message) + "; try 'pelomar --help'";
+    r.error = error_line(message);
     return r;
 }
 
@@ -44,9 +51,9 @@ ParseResult fail(std::string message) {
 constexpr const char* window_keys_help = R"(Window keys:
   Esc                 ends the current scene (the demo's own key); after the third, the end
   F11, Alt+Enter      full screen, and back to the window
-  Alt+Pause           pauses picture and sound; again to go on
+  Alt+Pause, Ctrl+P   pauses picture and sound (the title says so); again to go on
   Ctrl+F5             saves the picture as pelomar-N.png (640 x 400) and prints its name
-  Ctrl+F9             quits at once (status 0), as closing the window and Ctrl-C do
+  Ctrl+F9             quits at once (status 0), as closing the window does
 These never reach the demo; the other keys do.)";
 
 constexpr const char* key_script_help =
@@ -56,15 +63,15 @@ constexpr const char* key_script_help =
 constexpr const char* exit_status_help = R"("--" ends the options.
 
 With no display to open a window on, pelomar records the whole demo to pelomar.mp4 in the
-working directory instead.
+working directory instead (pelomar-2.mp4 and so on when that name is taken).
 
 Exit status:
   0    the demo ended, or --stop-after was reached
   1    the demo failed (a data file that cannot be opened, not enough memory)
   2    a wrong command line
   3    the host failed (an output that cannot be written, no ffmpeg for --video)
-  130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, at the end of a frame; every output is
-       complete and kept (in the window, Ctrl-C quits with status 0))";
+  130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, at the end of a frame, in the window (paused
+       or not) as in every other run; every output is complete and kept)";
 
 constexpr const char* check_help = R"(Exit status:
   0    every file is there and can be used (warnings aside)
@@ -138,16 +145,82 @@ std::string empty_value(const CLI::App& app) {
     return {};
 }
 
-// The arguments that no option took, in the order given; a "--" only marks where options
-// end.
-std::string unexpected_arguments(const CLI::App& app) {
-    std::vector<std::string> extras = app.remaining(true);
-    std::erase(extras, "--");
-    std::string text;
-    for (const std::string& extra : extras) {
-        text += (text.empty() ? "'" : " '") + extra + "'";
+// The least number of letters inserted, deleted, replaced or swapped with the next that turn
+// one word into the other (the optimal string alignment distance).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        for (std::size_t j = 0; j <= b.size(); ++j) {
+            if (i == 0 || j == 0) {
+                d[i][j] = i + j;
+                continue;
+            }
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
     }
-    return (extras.size() == 1 ? "unexpected argument " : "unexpected arguments ") + text;
+    return d[a.size()][b.size()];
+}
+
+// What an unknown word such as "--hedless" or "chek" was likely meant to be: the long option
+// or the subcommand of `app` nearest to it, when near enough (at most one edit in three
+// letters); empty otherwise.
+std::string nearest_known(std::string_view unknown, const CLI::App& app) {
+    std::string best;
+    std::size_t best_distance = 0;
+    const auto consider = [&](std::string_view word, std::string_view name, std::string shown) {
+        const std::size_t distance = edit_distance(word, name);
+        if (3 * distance <= std::max(word.size(), name.size()) &&
+            (best.empty() || distance < best_distance)) {
+            best = std::move(shown);
+            best_distance = distance;
+        }
+    };
+    if (unknown.starts_with("--")) {
+        // The program's options, and those of a subcommand given.
+        const std::string_view word = unknown.substr(2, unknown.find('=') - 2);
+        std::vector<const CLI::App*> apps{&app};
+        for (const CLI::App* sub : app.get_subcommands()) {
+            apps.push_back(sub);
+        }
+        for (const CLI::App* a : apps) {
+            for (const CLI::Option* option : a->get_options()) {
+                for (const std::string& name : option->get_lnames()) {
+                    consider(word, name, "--" + name);
+                }
+            }
+        }
+    } else if (!unknown.starts_with("-")) {
+        for (const CLI::App* sub : app.get_subcommands(nullptr)) {
+            consider(unknown, sub->get_name(), sub->get_name());
+        }
+    }
+    return best;
+}
+
+// The arguments that no option took, in the order given, each unknown option or subcommand with
+// the known one that it most resembles; a "--" only marks where options end.
+std::string unexpected_arguments(const CLI::App& app) {
+    std::string text;
+    int count = 0;
+    bool options_ended = false;
+    for (const std::string& extra : app.remaining(true)) {
+        if (extra == "--") {
+            options_ended = true;
+            continue;
+        }
+        text += (text.empty() ? "'" : " '") + extra + "'";
+        ++count;
+        if (!options_ended) {
+            if (const std::string near = nearest_known(extra, app); !near.empty()) {
+                text += " (did you mean " + near + "?)";
+            }
+        }
+    }
+    return (count == 1 ? "unexpected argument " : "unexpected arguments ") + text;
 }
 
 // An option that takes one value and was given it more than once.
@@ -234,7 +307,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         ->type_name("WxH");
     cli.add_option("--video-codec", video_codec,
                    "h264 (with AAC, the default) or lossless (FFV1 with FLAC, for .mkv)")
-        ->type_name("CODEC");
+        ->type_name("CODEC")
+        ->transform(CLI::IsMember({"h264", "lossless"}, CLI::ignore_case).description(""));
     cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
         ->type_name("FILE");
     cli.add_option("--trace-ports", trace_ports, "trace only these ports (hex, comma-separated)")
@@ -248,7 +322,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     cli.add_flag("-q,--quiet", quiet, "no progress line and no notes; errors only");
     cli.add_option("--scale", scale,
                    "how the picture fills the window: sharp (the default), nearest or smooth")
-        ->type_name("MODE");
+        ->type_name("MODE")
+        ->transform(
+            CLI::IsMember({"sharp", "nearest", "smooth"}, CLI::ignore_case).description(""));
     cli.add_option("--window", window, "the window's size at start (default 960x720)")
         ->type_name("WxH");
     cli.add_flag("--fullscreen", fullscreen, "start in full screen (Alt+Enter or F11 toggles)");
@@ -266,23 +342,27 @@ ParseResult parse_command_line(int argc, const char* const* argv,
             return fail(std::string(arg.substr(0, arg.size() - 1)) + " was given an empty value");
         }
     }
+    // Every failure of CLI11's own becomes one line of ours; help and version go to standard
+    // output.
+    cli.failure_message([check](const CLI::App* app, const CLI::Error& e) {
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            return error_line(unexpected_arguments(*app));
+        }
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+            const std::string repeated = repeated_option({app, check});
+            return error_line(repeated.empty() ? e.what() : repeated);
+        }
+        return error_line(e.what());
+    });
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        ParseResult r;
-        r.output = cli.help();
-        return r;
-    } catch (const CLI::CallForVersion&) {
-        ParseResult r;
-        r.output = std::string("pelomar ") + PELOMAR_VERSION + "\n";
-        return r;
-    } catch (const CLI::ExtrasError&) {
-        return fail(unexpected_arguments(cli));
-    } catch (const CLI::ArgumentMismatch& e) {
-        const std::string repeated = repeated_option({&cli, check});
-        return fail(repeated.empty() ? e.what() : repeated);
     } catch (const CLI::ParseError& e) {
-        return fail(e.what());
+        std::ostringstream out, err;
+        ParseResult r;
+        r.exit_status = cli.exit(e, out, err) == 0 ? 0 : 2;
+        r.output = out.str();
+        r.error = err.str();
+        return r;
     }
     for (const CLI::App* app :
          {static_cast<const CLI::App*>(&cli), static_cast<const CLI::App*>(check)}) {
@@ -342,12 +422,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
             "not '" +
             video_size + "'");
     }
-    if (!video_codec.empty()) {
-        if (video_codec != "h264" && video_codec != "lossless") {
-            return fail("--video-codec wants h264 or lossless, not '" + video_codec + "'");
-        }
-        o.video_lossless = video_codec == "lossless";
-    }
+    o.video_lossless = video_codec == "lossless";
     if (!trace.empty()) {
         o.trace = trace;
     }
@@ -364,9 +439,6 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         start = comma + 1;
     }
     if (!scale.empty()) {
-        if (scale != "sharp" && scale != "nearest" && scale != "smooth") {
-            return fail("--scale wants sharp, nearest or smooth, not '" + scale + "'");
-        }
         o.scale = scale;
     }
     if (!window.empty()) {

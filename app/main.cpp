@@ -156,7 +156,7 @@ int run(const app::Options& o, const Plan& plan) {
     sinks.sound = sound.empty() ? nullptr : &sound;
     sinks.trace = o.trace ? &trace : nullptr;
     sinks.terminal = &console().out();
-    sinks.errors = &console().err();
+    sinks.errors = live ? &live->errors() : &console().err();
     int status = 0;
     std::optional<host::RunStopped> stopped;
     {
@@ -178,7 +178,9 @@ int run(const app::Options& o, const Plan& plan) {
             status = run_machine();
         }
     }
-    live.reset();
+    if (live && !live->demo_failed()) {
+        live.reset();  // a failed demo's window stays for the box that says why (below)
+    }
     if (progress) {
         progress->clear();
     }
@@ -204,6 +206,11 @@ int run(const app::Options& o, const Plan& plan) {
     }
     if (!errors.empty()) {
         return status_host_failed;
+    }
+    if (live) {
+        if (const int signal = live->show_failure(); signal != 0) {
+            return report(std::string("stopped by ") + host::signal_name(signal), 128 + signal);
+        }
     }
     if (plan.no_display_recording && !o.quiet) {
         char length[64];

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -34,6 +36,33 @@ std::filesystem::path find_program(const std::string& name) {
         start = colon + 1;
     }
     return {};
+}
+
+std::vector<pid_t> own_children() {
+    std::vector<pid_t> children;
+    const pid_t self = getpid();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "PID (NAME) STATE PPID ...", where NAME may hold blanks and parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(line.substr(name_end + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == self) {
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return children;
 }
 
 ChildProcess::~ChildProcess() {

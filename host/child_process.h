@@ -16,6 +16,10 @@ namespace pelomar::host {
 // The program on PATH, or an empty path.
 std::filesystem::path find_program(const std::string& name);
 
+// The processes that ours has started and that have not been waited for, as /proc lists them
+// now: also those that a library started on its own, such as SDL's for a message box.
+std::vector<pid_t> own_children();
+
 class ChildProcess {
 public:
     ChildProcess() = default;

@@ -1,6 +1,7 @@
 #include "host/live.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -14,17 +15,20 @@
 #include <filesystem>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/pacer.h"
 #include "host/picture_scaler.h"
 #include "host/png_writer.h"
 #include "host/quiet_alsa.h"
 #include "host/stop_signals.h"
+#include "host/x11_title.h"
 #include "pc/frame.h"
 
 namespace pelomar::host {
@@ -219,6 +223,23 @@ bool graphics_device_present() {
     return false;
 }
 
+// Whether a key pressed with these modifiers is one of the window's own: F11 and Alt+Enter
+// (full screen), Alt+Pause and Ctrl+P (pause; Ctrl+P for keyboards without Pause, a key that
+// the demo never reads: its prompt takes any key but 1 and 2 as the speaker, and this one never
+// gets there), Ctrl+F5 (screenshot), Ctrl+F9 (quit).
+bool window_key(SDL_Keycode key, bool alt, bool ctrl) {
+    return (key == SDLK_F11 && !alt && !ctrl) ||
+           (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) || (alt && key == SDLK_PAUSE) ||
+           (ctrl && (key == SDLK_p || key == SDLK_F5 || key == SDLK_F9));
+}
+
+// The title of the scene and sound as the machine last gave it, and whether the window holds
+// them still.
+std::string shown_title(const std::string& title, bool paused) {
+    const std::string base = title.empty() ? "pelomar" : title;
+    return paused ? base + " · paused" : base;
+}
+
 // The largest 4:3 rectangle in the middle of an area.
 SDL_Rect four_by_three(int w, int h) {
     SDL_Rect r{0, 0, w, h};
@@ -272,6 +293,7 @@ struct LiveFrontEnd::Window {
     bool redraw = true;
     double last_motion = 0.0;
     bool pointer_shown = true;
+    std::set<SDL_Keycode> kept_keys;  // pressed as the window's own keys, not yet released
     std::string title;
     // Without a sound device the host's clock stands in for the device's.
     double silent_origin = 0.0;
@@ -553,7 +575,47 @@ int LiveFrontEnd::run(const std::function<int()>& machine) {
         }
         SDL_Delay(30);
     }
+    demo_failed_ = !quit && status != 0;
     return quit ? 0 : status;
+}
+
+int LiveFrontEnd::show_failure() {
+    if (!demo_failed() || stop_signal() != 0) {
+        return stop_signal();
+    }
+    Window& w = *window_;
+    if (w.audio != 0) {
+        // The sound is over; and its thread is then no longer running when SDL forks.
+        SDL_CloseAudioDevice(w.audio);
+        w.audio = 0;
+    }
+    // SDL shows the box from a process of its own and waits for it to end, going on waiting
+    // when a signal comes: so a stop asked meanwhile ends that process, and with it the box.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!closed) {
+            if (stop_signal() != 0) {
+                for (const pid_t child : own_children()) {
+                    kill(child, SIGKILL);
+                }
+            }
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    });
+    // Where no box can be shown (an X server without its fonts), the line on standard error
+    // stands alone.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pelomar: the demo failed",
+                             errors_buffer_.line().c_str(), w.window);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    changed.notify_all();
+    watch.join();
+    return stop_signal();
 }
 
 void LiveFrontEnd::window_loop() {
@@ -606,12 +668,12 @@ void LiveFrontEnd::window_loop() {
                     }
                 }
             }
-            title = s.title;
+            title = shown_title(s.title, s.paused);
         }
         s.wake.notify_all();
         if (!title.empty() && title != w.title) {
             w.title = title;
-            SDL_SetWindowTitle(w.window, title.c_str());
+            set_window_title(w.window, title);
         }
         const bool full_screen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
         const bool pointer = !full_screen && now - w.last_motion < 2.0;
@@ -657,31 +719,30 @@ void LiveFrontEnd::handle_event(const SDL_Event& event) {
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (mod & KMOD_ALT) != 0;
     const bool ctrl = (mod & KMOD_CTRL) != 0;
-    // The window's own keys; they never reach the demo.
-    if ((key == SDLK_F11 && !alt && !ctrl) ||
-        (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-        if (down && event.key.repeat == 0) {
+    // The window's own keys never reach the demo: each acts once as it goes down, and its
+    // release is the window's too, even after the Alt or Ctrl that made it so has come up.
+    // Any other release goes to the PC, whatever is held with it now.
+    if (!down) {
+        if (w.kept_keys.erase(key) != 0) {
+            return;
+        }
+    } else if (window_key(key, alt, ctrl)) {
+        w.kept_keys.insert(key);
+        if (event.key.repeat != 0) {
+            return;
+        }
+        if (key == SDLK_F11 || key == SDLK_RETURN || key == SDLK_KP_ENTER) {
             const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
             SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             w.redraw = true;
-        }
-        return;
-    }
-    if (alt && key == SDLK_PAUSE) {
-        if (down && event.key.repeat == 0) {
+        } else if (key == SDLK_PAUSE || key == SDLK_p) {
             toggle_pause();
-        }
-        return;
-    }
-    if (ctrl && key == SDLK_F5) {
-        if (down && event.key.repeat == 0) {
+        } else if (key == SDLK_F5) {
             save_screenshot();
+        } else if (key == SDLK_F9) {
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.quit = true;
         }
-        return;
-    }
-    if (ctrl && key == SDLK_F9) {
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        s.quit = true;
         return;
     }
     if (event.key.repeat != 0) {

@@ -10,9 +10,11 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 
+#include "host/last_line.h"
 #include "host/scale.h"
 #include "pc/sinks.h"
 
@@ -52,6 +54,9 @@ public:
     void attach(pc::PcInput& input) { input_ = &input; }
     // Gives the window's title; called on the machine's thread after each frame.
     void set_title_source(std::function<std::string()> title) { title_ = std::move(title); }
+    // The machine's DOS standard error: passed on to the messages' stream, its last line kept
+    // for show_failure().
+    std::ostream& errors() { return errors_; }
 
     // Runs `machine` on a thread of its own while this thread runs the window, until the
     // machine ends or the user quits; returns the machine's result, or 0 when the user quit.
@@ -64,6 +69,15 @@ public:
     // Gaps in the sound so far (device requests that found the queue short), not counting
     // the start and pauses.
     std::uint64_t sound_gaps() const;
+
+    // Whether the demo ended by itself with a failure (a non-zero status) and said why on its
+    // standard error.
+    bool demo_failed() const { return demo_failed_ && !errors_buffer_.line().empty(); }
+    // For someone who started the program from a desktop and sees no terminal: the last line
+    // that the failed demo wrote to its standard error, in a message box over the window, until
+    // it is closed or SIGINT or SIGTERM ends it. Does nothing unless demo_failed(), or once such
+    // a signal has come. Returns the signal that has come, or 0.
+    int show_failure();
 
 private:
     struct Shared;
@@ -78,6 +92,9 @@ private:
 
     LiveOptions options_;
     std::ostream& messages_;
+    LastLine errors_buffer_{messages_};
+    std::ostream errors_{&errors_buffer_};
+    bool demo_failed_ = false;
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Window> window_;
     pc::PcInput* input_ = nullptr;

@@ -128,6 +128,52 @@ TEST(CommandLine, WrongInputGivesOneLineAndStatusTwo) {
     }
 }
 
+// Choice values are taken in any case, as key names are; an unknown option or subcommand is
+// named with the known one that it resembles, when one is near enough to have been meant.
+TEST(CommandLine, ChoicesInAnyCaseAndNearestKnownWord) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;  // part of the error line; nullptr where the line is accepted
+        const char* scale = "sharp";
+        bool lossless = false;
+    };
+    const Case cases[] = {
+        {{"--video-codec", "H264"}, nullptr},
+        {{"--video-codec", "LossLess"}, nullptr, "sharp", true},
+        {{"--video-codec=LOSSLESS"}, nullptr, "sharp", true},
+        {{"--scale", "Nearest"}, nullptr, "nearest"},
+        {{"--scale", "SMOOTH", "--video-codec", "lossless"}, nullptr, "smooth", true},
+        {{"--scale", "sharpest"}, ": --scale: sharpest not in {sharp,nearest,smooth};"},
+        {{"--video-codec", "H265"}, ": --video-codec: H265 not in {h264,lossless};"},
+        {{"--hedless"}, "unexpected argument '--hedless' (did you mean --headless?);"},
+        // two letters swapped are one step; the value after the option stays as given
+        {{"--vidoe", "a.mp4"}, "arguments '--vidoe' (did you mean --video?) 'a.mp4';"},
+        {{"--stop-afetr=300"}, "'--stop-afetr=300' (did you mean --stop-after?);"},
+        // two names equally near: the first in --help
+        {{"--lpt=378"}, "'--lpt=378' (did you mean --lpt1?);"},
+        {{"check", "--quite"}, "'--quite' (did you mean --quiet?);"},
+        {{"chek"}, "unexpected argument 'chek' (did you mean check?);"},
+        // nothing near enough, and after "--" no word is an option
+        {{"--frobnicate"}, "unexpected argument '--frobnicate';"},
+        {{"--wv", "--x", "x.wav"}, "'--wv' (did you mean --wav?) '--x' 'x.wav';"},
+        {{"--", "--hedless"}, "unexpected argument '--hedless';"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const app::ParseResult r = parse(c.args);
+        if (c.error == nullptr) {
+            ASSERT_TRUE(r.options) << r.error;
+            EXPECT_EQ(r.options->scale, c.scale);
+            EXPECT_EQ(r.options->video_lossless, c.lossless);
+            continue;
+        }
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_TRUE(r.error.ends_with("; try 'pelomar --help'")) << r.error;
+    }
+}
+
 TEST(CommandLine, UnknownKeyIsNamed) {
     const app::ParseResult r = parse({"--keys", "1 scape@3"});
     EXPECT_NE(r.error.find("'scape'"), std::string::npos) << r.error;
@@ -162,7 +208,7 @@ TEST(CommandLine, HelpVersionAndCheck) {
     EXPECT_EQ(help.exit_status, 0);
     for (const char* part :
          {"--stop-after", "--video-size", "Window keys:", "F11", "Key names for --keys",
-          "Alt+Pause", "Ctrl+F5", "Exit status:", "130"}) {
+          "Alt+Pause", "Ctrl+P", "Ctrl+F5", "Exit status:", "130"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     }
     for (const char* flag : {"--version", "-V"}) {

@@ -98,14 +98,43 @@ c:
 {command}
 exit
 """)
-        self.display = VirtualDisplay()
-        env = dict(os.environ, DISPLAY=self.display.name, SDL_VIDEODRIVER="x11",
-                   SDL_AUDIODRIVER="dummy", HOME=self.dir)
+        self.conf = conf
         self.log = open(os.path.join(self.dir, "dosbox.log"), "w")
-        self.process = subprocess.Popen(["dosbox", "-conf", conf], env=env, stdout=self.log,
-                                        stderr=subprocess.STDOUT, cwd=self.dir)
-        self.env = env
         self.window = None
+        # Under a full parallel run a new X server now and then turns DOSBox away at once
+        # ("Can't init SDL": it could not open the display, or found no video device) although
+        # it has answered xdpyinfo: start again on a new one.
+        for attempt in range(5):
+            self._start()
+            if self._window_appears() or "Can't init SDL" not in self.log_tail():
+                return  # running, or already through its commands
+            print(f"DOSBox could not start on {self.display.name} (attempt {attempt + 1}): "
+                  f"{self.log_tail(1).strip()}")
+            self.process.wait()
+            self.display.close()
+        raise DosBoxError(f"DOSBox did not start; it said:\n{self.log_tail()}")
+
+    def _start(self):
+        self.display = VirtualDisplay()
+        self.env = dict(os.environ, DISPLAY=self.display.name, SDL_VIDEODRIVER="x11",
+                        SDL_AUDIODRIVER="dummy", HOME=self.dir)
+        self.log.seek(0)
+        self.log.truncate(0)
+        self.process = subprocess.Popen(["dosbox", "-conf", self.conf], env=self.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT, cwd=self.dir)
+
+    def _window_appears(self, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                return False
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "dosbox"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                self.window = found[0]
+                return True
+            time.sleep(0.1)
+        raise DosBoxError(f"no DOSBox window after {seconds} s; it said:\n{self.log_tail()}")
 
     def file(self, name):
         return os.path.join(self.drive, name)
@@ -135,10 +164,6 @@ exit
                               capture_output=True, text=True).stdout
 
     def _focus(self):
-        if self.window is None:
-            self.window = wait_for(
-                lambda: self._xdotool("search", "--onlyvisible", "--class", "dosbox").split(),
-                30, "the DOSBox window")[0]
         self._xdotool("windowfocus", "--sync", self.window)
 
     def key(self, *keys):
