@@ -40,7 +40,7 @@ FarPointer our(void (*entry)()) {
 // Stands for the system's timer handler in the vector table that the demo sees. Called
 // directly, it runs that handler as the interrupt would.
 void system_timer_routine(machine::Machine&) {
-    const FarPointer handler = dos_get_vector(machine::timer_interrupt_vector);
+    const FarPointer handler = running_machine->system_timer();
     asm volatile("pushfw\n\tcli\n\tlcallw *%0" : : "m"(handler) : "memory", "cc");
 }
 

@@ -71,6 +71,8 @@ public:
     std::uint16_t output_port() const { return output_port_; }
     std::uint32_t output_writes() const { return output_writes_; }
 
+    // The handler of vector 08h as the program found it.
+    FarPointer system_timer() const { return system_timer_; }
     // Runs the routine in vector 08h on this machine; called by the timer entry.
     void take_timer_interrupt() { timer_routine_(*this); }
 
