@@ -288,6 +288,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     bool quiet = false;
     std::string scale, window;
     bool fullscreen = false;
+    std::string scroll_text;
     cli.add_option("--data", data_dir, "where the seven data files are")->type_name("DIR");
     cli.add_flag("--headless", headless, "no window and no sound device; as fast as possible");
     cli.add_option("--keys", keys, "keyboard input, e.g. \"1 esc@300 esc@700+5\"")
@@ -319,6 +320,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         ->type_name("HEX");
     cli.add_option("--load-segment", load_segment, "where DOS loads the program (hex)")
         ->type_name("HEX");
+    cli.add_option("--scroll-text", scroll_text, "a text file that scene 2 scrolls instead")
+        ->type_name("FILE");
     cli.add_flag("-q,--quiet", quiet, "no progress line and no notes; errors only");
     cli.add_option("--scale", scale,
                    "how the picture fills the window: sharp (the default), nearest or smooth")
@@ -388,6 +391,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         return fail(script.error);
     }
     o.keys = script.events;
+    if (!scroll_text.empty()) {
+        o.scroll_text = scroll_text;
+    }
     if (o.headless && o.keys.empty() && stop_after.empty()) {
         return fail(
             "--headless needs keys (--keys) or an end (--stop-after): without either the "

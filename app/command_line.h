@@ -31,6 +31,7 @@ struct Options {
     std::uint16_t lpt1 = 0x378;
     std::uint16_t lpt2 = 0x278;
     std::uint16_t load_segment = 0x0A00;
+    std::optional<std::filesystem::path> scroll_text;  // a text file scene 2 scrolls instead
     // The window.
     std::string scale = "sharp";  // sharp, nearest or smooth
     int window_width = 960;

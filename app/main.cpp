@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +17,7 @@
 #include "app/data_location.h"
 #include "app/window_title.h"
 #include "content/check/check.h"
+#include "content/formats/scroll_text_source.h"
 #include "driver/run_demo.h"
 #include "host/child_process.h"
 #include "host/console.h"
@@ -30,6 +34,7 @@
 #include "machine/machine.h"
 #include "pc/key_script.h"
 #include "pc/pc.h"
+#include "scroller/scroll_text.h"
 
 namespace {
 
@@ -276,6 +281,38 @@ std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
     return std::nullopt;
 }
 
+// Reads and prepares --scroll-text's file into `text`; an empty result, or the one line that
+// refuses it. More than this many bytes cannot hold a text that fits.
+constexpr std::streamsize scroll_text_file_limit = 1 << 20;
+
+std::string load_scroll_text(const std::filesystem::path& file, std::string& text) {
+    const std::string name = "scroll text " + file.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        return name + " is a directory";
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return "cannot open " + name + ": " + std::generic_category().message(errno);
+    }
+    std::string source(static_cast<std::size_t>(scroll_text_file_limit) + 1, '\0');
+    in.read(source.data(), scroll_text_file_limit + 1);
+    if (in.bad()) {
+        return "cannot read " + name;
+    }
+    source.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.gcount() > scroll_text_file_limit) {
+        return name + " is larger than 1 MiB, far more than the 11,593 characters that fit";
+    }
+    content::ScrollText prepared = content::prepare_scroll_text(source);
+    if (prepared.fault) {
+        return name + ", line " + std::to_string(prepared.fault->line) + ", column " +
+               std::to_string(prepared.fault->column) + ": " + prepared.fault->message;
+    }
+    text = std::move(prepared.text);
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +350,14 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(o.data_dir, ec)) {
         return report(
             "data directory " + o.data_dir.string() + " does not exist; try 'pelomar --help'", 2);
+    }
+    // Lives until the program ends, as the scroller reads it during the run.
+    std::string scroll_text;
+    if (o.scroll_text) {
+        if (std::string e = load_scroll_text(*o.scroll_text, scroll_text); !e.empty()) {
+            return report(e + "; try 'pelomar --help'", 2);
+        }
+        scroller::use_scroll_text(scroll_text.c_str());
     }
     Plan plan;
     if (!o.headless) {

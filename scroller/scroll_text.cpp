@@ -50,4 +50,18 @@ const char scroll_text[scroll_text_length + 1] =
     "PLENTY. THANK YOU FOR WATCHING PELOMAR... SEE YOU IN THE NEXT FRAME!!!                  "
     "                     ";
 
+namespace {
+
+const char* replaced_text = nullptr;
+
+}  // namespace
+
+const char* current_scroll_text() {
+    return replaced_text != nullptr ? replaced_text : scroll_text;
+}
+
+void use_scroll_text(const char* text) {
+    replaced_text = text;
+}
+
 }  // namespace pelomar::scroller

@@ -14,8 +14,9 @@ namespace pelomar::scroller {
 // the terminator.
 void run_scroller_scene(machine::Machine& m) {
     ScrollerState& s = scroller_state();
+    const char* const text = current_scroll_text();
     s.text_pos = 0;
-    std::uint8_t c = static_cast<std::uint8_t>(scroll_text[s.text_pos]);
+    std::uint8_t c = static_cast<std::uint8_t>(text[s.text_pos]);
     ++s.text_pos;
     s.glyph_src = glyph_offset(c);
     for (;;) {
@@ -25,12 +26,12 @@ void run_scroller_scene(machine::Machine& m) {
         m.write_display_start(start);
         step_palette_effects(m);
         if (s.column_count >= 4) {
-            c = static_cast<std::uint8_t>(scroll_text[s.text_pos]);
+            c = static_cast<std::uint8_t>(text[s.text_pos]);
             if (c == 0) {
                 s.write_pos = first_write_pos;
                 clear_scroller_band(m, band_words);
                 s.text_pos = 0;
-                c = static_cast<std::uint8_t>(scroll_text[s.text_pos]);
+                c = static_cast<std::uint8_t>(text[s.text_pos]);
             }
             ++s.text_pos;
             s.glyph_src = glyph_offset(c);

@@ -41,7 +41,9 @@ TEST(CommandLine, ValidOptions) {
                                       "nearest",
                                       "--window",
                                       "1280x960",
-                                      "--fullscreen"});
+                                      "--fullscreen",
+                                      "--scroll-text",
+                                      "words.txt"});
     ASSERT_TRUE(r.options) << r.error;
     const app::Options& o = *r.options;
     EXPECT_TRUE(o.headless);
@@ -63,6 +65,7 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.window_width, 1280);
     EXPECT_EQ(o.window_height, 960);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.scroll_text, "words.txt");
 }
 
 TEST(CommandLine, WrongInputGivesOneLineAndStatusTwo) {

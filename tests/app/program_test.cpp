@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ TEST(Program, ExitStatuses) {
     test::TempDir dir;
     test::write_minimal_data_files(dir);
     const std::string data = "--headless --data " + dir.path().string();
+    const std::filesystem::path bad_text = dir.path() / "bad.txt";
+    std::ofstream(bad_text) << "Hello\nWorld_wide\n";
     struct Case {
         std::string args;
         int status;
@@ -36,6 +39,10 @@ TEST(Program, ExitStatuses) {
         {data + " --nonsense", 2, "--nonsense"},
         {"--headless --keys 1 --data " + (dir.path() / "nowhere").string(), 2, "does not exist"},
         {"check " + (dir.path() / "nowhere").string(), 2, "does not exist"},
+        {data + " --keys 1 --stop-after 5 --scroll-text " + bad_text.string(), 2,
+         "bad.txt, line 2, column 6: '_' has no glyph in the font"},
+        {data + " --keys 1 --stop-after 5 --scroll-text " + (dir.path() / "none.txt").string(), 2,
+         "cannot open scroll text"},
         {data + " --keys 1 --stop-after 5 --wav " + (dir.path() / "no/such/dir.wav").string(), 3,
          "cannot write"},
         {data + " --keys 1 --stop-after 5 --screenshot 2:" + dir.path().string(), 3,

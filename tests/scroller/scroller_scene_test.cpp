@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "scroller/char_map.h"
 #include "scroller/scroll_text.h"
@@ -132,6 +133,45 @@ TEST(ScrollerScene, ReadsOnlyTheFontAndWritesOnlyTheStrip) {
             ASSERT_EQ(m.plane(p, static_cast<std::uint16_t>(offset)), 0xA5) << offset;
         }
     }
+}
+
+// A text set by the host replaces the stored one for the whole scene: its characters are
+// drawn, it wraps after its own last character, and at the longest allowed length the second
+// pass still stays inside the 64 KiB plane.
+TEST(ScrollerScene, ReplacedTextScrollsAndWrapsAtItsEnd) {
+    struct TextCase {
+        std::string text;
+        const char* why;
+    };
+    const TextCase cases[] = {
+        {std::string(7, ' ') + "HI" + std::string(39, ' '), "a short text"},
+        {std::string(7, ' ') + std::string(11'593 - 46, 'W') + std::string(39, ' '),
+         "the longest text: a pass writes up to byte 19,159 + 4 x 11,593 = 65,531"},
+    };
+    for (const TextCase& c : cases) {
+        const std::uint32_t pass = static_cast<std::uint32_t>(4 * c.text.size());
+        scroller::use_scroll_text(c.text.c_str());
+        test::TestMachine m;
+        m.fill_planes(0xA5);
+        run_until(m, pass + 4 * 8);  // into the second pass's eighth character
+        scroller::use_scroll_text(nullptr);
+
+        const scroller::ScrollerState& s = scroller::scroller_state();
+        EXPECT_EQ(s.text_pos, 9) << c.why << ": the wrap came after the text's own end";
+        // The eighth character of the second pass, the text's first one past the blanks,
+        // sits at 16,041 + 4 x 7; its last column in plane 3, row 39, is the font's.
+        const std::uint16_t src = static_cast<std::uint16_t>(
+            scroller::glyph_offset(static_cast<std::uint8_t>(c.text[7])) + 3 * 160 + 3 * 40 + 39);
+        EXPECT_EQ(m.plane(3, 16'041 + 4 * 7 + 3 + 80 * 39), font_byte(src)) << c.why;
+        const std::uint32_t highest = 16'040 + pass - 1 + 80 * 39;  // the first pass's last
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_NE(m.plane(p, static_cast<std::uint16_t>(highest)), 0xA5) << c.why;
+            for (std::uint32_t offset = highest + 1; offset < 65'536; ++offset) {
+                ASSERT_EQ(m.plane(p, static_cast<std::uint16_t>(offset)), 0xA5) << c.why;
+            }
+        }
+    }
+    EXPECT_EQ(scroller::current_scroll_text(), scroller::scroll_text) << "the stored text again";
 }
 
 }  // namespace
