@@ -75,7 +75,7 @@ Exit status:
 
 constexpr const char* check_help = R"(Exit status:
   0    every file is there and can be used (warnings aside)
-  1    a file is missing or wrong, or there is no built-in content
+  1    a file is missing or wrong
   2    a wrong command line, or a DIR that does not exist)";
 
 // Words filled into lines of at most `width` characters.
@@ -335,7 +335,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     std::string check_dir;
     bool check_quiet = false;
     check->footer(check_help);
-    check->add_option("DIR", check_dir, "the directory (default: the built-in content)");
+    check->add_option("DIR", check_dir, "the directory (default: the current one)");
     check->add_flag("-q,--quiet", check_quiet, "no report: the exit status only");
 
     // "--data=" would take the next argument as its value.
@@ -380,7 +380,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     o.quiet = quiet || check_quiet;
     if (check->parsed()) {
         o.check = true;
-        o.check_dir = check_dir.empty() ? default_data_dir : std::filesystem::path(check_dir);
+        o.check_dir = check_dir;  // empty: the current directory
         ParseResult r;
         r.options = std::move(o);
         return r;

@@ -39,7 +39,7 @@ struct Options {
     bool fullscreen = false;
     // `pelomar check [DIR]`
     bool check = false;
-    std::filesystem::path check_dir;
+    std::filesystem::path check_dir;  // as given; empty for the current directory
 };
 
 struct ParseResult {

@@ -333,16 +333,13 @@ int main(int argc, char** argv) {
     app::Options o = *parsed.options;
     std::error_code ec;
     if (o.check) {
-        if (o.check_dir.empty()) {
-            return report(app::no_data_message(data), 1);
-        }
-        if (!std::filesystem::is_directory(o.check_dir, ec)) {
-            return report(
-                "directory " + o.check_dir.string() + " does not exist; try 'pelomar --help'", 2);
+        const content::CheckFolder folder = content::check_folder(o.check_dir.string());
+        if (!folder.error.empty()) {
+            return report(folder.error + "; try 'pelomar --help'", 2);
         }
         host::exit_at_stop_signals();
         std::ostream nowhere(nullptr);
-        return content::check_directory(o.check_dir, o.quiet ? nowhere : std::cout);
+        return content::check_directory(folder.path, o.quiet ? nowhere : std::cout);
     }
     if (o.data_dir.empty()) {
         return report(app::no_data_message(data), 1);

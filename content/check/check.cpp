@@ -112,6 +112,25 @@ void check_file(pc::DosFiles& files, const std::filesystem::path& dir, const Dat
 
 }  // namespace
 
+CheckFolder check_folder(const std::string& named) {
+    const std::filesystem::path given = named.empty() ? "." : named;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(given, ec).lexically_normal();
+    if (ec) {
+        return {given, "cannot find directory " + given.string() + ": " + ec.message()};
+    }
+    if (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();  // "data/" and "data/." are named "data"
+    }
+    if (!std::filesystem::exists(path, ec)) {
+        return {path, "directory " + given.string() + " does not exist"};
+    }
+    if (!std::filesystem::is_directory(path, ec)) {
+        return {path, given.string() + " is not a directory"};
+    }
+    return {path, ""};
+}
+
 int check_directory(const std::filesystem::path& dir, std::ostream& out) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {

@@ -15,9 +15,18 @@
 
 namespace pelomar::content {
 
-// Prints the findings to `out`; returns 0 when every file will play as intended, 1 when any
-// would not (missing, too large, samples outside the banks, notes the player can not play,
-// a short font, ...). Warnings about things the demo ignores do not change the status.
+// The folder that `check` examines, in both programs: the one named, else the current one.
+// `error` is empty when it is a directory, else the line that refuses it.
+struct CheckFolder {
+    std::filesystem::path path;  // absolute, as the report names it
+    std::string error;
+};
+CheckFolder check_folder(const std::string& named);
+
+// Prints the findings to `out`, starting with the folder's name; returns 0 when every file will
+// play as intended, 1 when any would not (missing, too large, samples outside the banks, notes the
+// player can not play, a short font, ...). Warnings about things the demo ignores do not change the
+// status.
 int check_directory(const std::filesystem::path& dir, std::ostream& out);
 
 // What one file's check found; the lines go to the stream.

@@ -266,10 +266,22 @@ Command add_render(CLI::App& app) {
 }
 
 Command add_check(CLI::App& app) {
-    auto dir = std::make_shared<std::string>(".");
+    struct Options {
+        std::string dir;
+        bool quiet = false;
+    };
+    auto o = std::make_shared<Options>();
     CLI::App* check = app.add_subcommand("check", "Check the seven data files in DIR");
-    check->add_option("DIR", *dir, "The directory")->capture_default_str();
-    return {check, [dir] { return content::check_directory(*dir, std::cout); }};
+    check->add_option("DIR", o->dir, "The directory (default: the current one)");
+    check->add_flag("-q,--quiet", o->quiet, "No report: the exit status only");
+    return {check, [o] {
+                const content::CheckFolder folder = content::check_folder(o->dir);
+                if (!folder.error.empty()) {
+                    return usage_error(folder.error);
+                }
+                std::ostream nowhere(nullptr);
+                return content::check_directory(folder.path, o->quiet ? nowhere : std::cout);
+            }};
 }
 
 Command add_preview(CLI::App& app) {

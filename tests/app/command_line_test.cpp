@@ -231,7 +231,7 @@ TEST(CommandLine, HelpVersionAndCheck) {
     ASSERT_TRUE(check.options);
     EXPECT_TRUE(check.options->check);
     EXPECT_EQ(check.options->check_dir, "/some/dir");
-    EXPECT_EQ(parse({"check"}).options->check_dir, "/default/data");
+    EXPECT_EQ(parse({"check"}).options->check_dir, "") << "the current one, not the built data";
 }
 
 }  // namespace

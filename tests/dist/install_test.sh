@@ -28,7 +28,7 @@ mkdir "$tmp/elsewhere"
 cd "$tmp/elsewhere"
 "$prefix/bin/pelomar" --headless --keys 1 --stop-after 30 --screenshot 30:shot.png >/dev/null
 [ -s shot.png ] || { echo "the moved program wrote no screenshot"; exit 1; }
-"$prefix/bin/pelomar" check >/dev/null
+"$prefix/bin/pelomar" check "$prefix/share/pelomar/data" >/dev/null
 
 # Without its data the program says where it looked, and fails with status 1.
 mv "$prefix/share/pelomar/data" "$tmp/data"
