@@ -46,4 +46,25 @@ inline const ScenePicture& scene_picture(int scene) {
     return scene_pictures[scene - 1];
 }
 
+// The scenes by name, as projects and the tools' options call them.
+inline constexpr std::array<std::string_view, 3> scene_names = {"glide", "marquee", "finale"};
+
+// The scene of "1" to "3" or of a scene's name, in any case; 0 for anything else.
+inline int scene_by_name(std::string_view text) {
+    if (text.size() == 1 && text[0] >= '1' && text[0] <= '3') {
+        return text[0] - '0';
+    }
+    for (std::size_t i = 0; i < scene_names.size(); ++i) {
+        const std::string_view name = scene_names[i];
+        bool same = text.size() == name.size();
+        for (std::size_t c = 0; same && c < text.size(); ++c) {
+            same = (text[c] | 0x20) == name[c];
+        }
+        if (same) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace pelomar::content

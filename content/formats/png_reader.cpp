@@ -119,8 +119,10 @@ PngPicture read_png(const std::filesystem::path& path) {
 
 namespace {
 
-bool write_from(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgb,
-                std::vector<png_bytep>& rows, ErrorText& error) {
+// `pixels`: RGB triples, or palette indices when `palette` (RGB triples) is given.
+bool write_from(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& pixels,
+                const std::vector<std::uint8_t>* palette, std::vector<png_bytep>& rows,
+                ErrorText& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
     if (png == nullptr) {
         return false;
@@ -132,12 +134,20 @@ bool write_from(std::FILE* file, int width, int height, const std::vector<std::u
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> entries;
+    if (palette != nullptr) {
+        for (std::size_t i = 0; i + 2 < palette->size(); i += 3) {
+            entries.push_back({(*palette)[i], (*palette)[i + 1], (*palette)[i + 2]});
+        }
+        png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+    }
     png_write_info(png, info);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * (palette != nullptr ? 1 : 3);
     rows.resize(height);
     for (int y = 0; y < height; ++y) {
-        rows[y] = const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * width * 3);
+        rows[y] = const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y) * row_bytes);
     }
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -147,20 +157,36 @@ bool write_from(std::FILE* file, int width, int height, const std::vector<std::u
 
 }  // namespace
 
-void write_png(const std::filesystem::path& path, int width, int height,
-               const std::vector<std::uint8_t>& rgb) {
+namespace {
+
+void write_file_png(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& pixels,
+                    const std::vector<std::uint8_t>* palette) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         throw ContentError(path.string() + ": can not be written");
     }
     std::vector<png_bytep> rows;
     ErrorText error;
-    const bool ok = write_from(file, width, height, rgb, rows, error);
+    const bool ok = write_from(file, width, height, pixels, palette, rows, error);
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
         throw ContentError(path.string() + ": can not be written" +
                            (error.text[0] != 0 ? std::string(": ") + error.text : ""));
     }
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, int width, int height,
+               const std::vector<std::uint8_t>& rgb) {
+    write_file_png(path, width, height, rgb, nullptr);
+}
+
+void write_palette_png(const std::filesystem::path& path, int width, int height,
+                       const std::vector<std::uint8_t>& indices,
+                       const std::vector<std::uint8_t>& palette_rgb) {
+    write_file_png(path, width, height, indices, &palette_rgb);
 }
 
 }  // namespace pelomar::content

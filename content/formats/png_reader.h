@@ -24,4 +24,9 @@ PngPicture read_png(const std::filesystem::path& path);
 void write_png(const std::filesystem::path& path, int width, int height,
                const std::vector<std::uint8_t>& rgb);
 
+// Writes an 8-bit palette PNG: one index a pixel, the palette as RGB triples (at most 256).
+void write_palette_png(const std::filesystem::path& path, int width, int height,
+                       const std::vector<std::uint8_t>& indices,
+                       const std::vector<std::uint8_t>& palette_rgb);
+
 }  // namespace pelomar::content

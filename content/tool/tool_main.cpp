@@ -21,6 +21,7 @@
 #include "content/painting/picture_converter.h"
 #include "content/painting/preview.h"
 #include "content/tool/builder.h"
+#include "content/tool/project.h"
 #include "player/output_profile.h"
 
 namespace {
@@ -72,9 +73,15 @@ std::vector<std::uint8_t> parse_colours(const std::string& text) {
     return colours;
 }
 
-// The scene of a picture named like one of the demo's files, or 0.
+// The scene of a picture named like one of the demo's files or after its scene (glide.pcx),
+// or 0.
 int scene_from_name(const std::filesystem::path& path, bool& is_font) {
     const std::string name = content::lower_case(path.filename().string());
+    if (const int scene = content::scene_by_name(path.stem().string());
+        scene != 0 && path.stem().string().size() > 1) {
+        is_font = false;
+        return scene;
+    }
     for (const content::DataFile& f : content::data_files) {
         if (name == content::lower_case(f.name)) {
             is_font = f.kind == content::FileKind::font;
@@ -89,17 +96,24 @@ Command add_build(CLI::App& app) {
         std::string out_dir, scores_dir, fonts_dir = "/usr/share/fonts/truetype/dejavu";
     };
     auto o = std::make_shared<Options>();
-    CLI::App* build = app.add_subcommand("build", "Build the demo's own seven data files into DIR");
+    CLI::App* build = app.add_subcommand(
+        "build",
+        "Build a project's seven data files into DIR/data, or with --scores the demo's own "
+        "into DIR");
     build
         ->add_option("--scores", o->scores_dir,
-                     "Folder with glide.score, marquee.score and finale.score")
-        ->required()
+                     "Folder with glide.score, marquee.score and finale.score: build the demo's "
+                     "own files")
         ->check(CLI::ExistingDirectory);
-    build->add_option("--fonts", o->fonts_dir, "Folder with the DejaVu fonts")
+    build->add_option("--fonts", o->fonts_dir, "Folder with the DejaVu fonts (with --scores)")
         ->check(CLI::ExistingDirectory)
         ->capture_default_str();
-    build->add_option("DIR", o->out_dir, "Where to write the files")->required();
+    build->add_option("DIR", o->out_dir, "The project folder, or with --scores where to write")
+        ->required();
     return {build, [o] {
+                if (o->scores_dir.empty()) {
+                    return content::build_project(content::read_project(o->out_dir), std::cout);
+                }
                 std::vector<std::string> warnings;
                 const auto files = content::build_data_set({o->scores_dir, o->fonts_dir}, warnings);
                 print_warnings(warnings);
@@ -108,18 +122,45 @@ Command add_build(CLI::App& app) {
             }};
 }
 
+Command add_new(CLI::App& app) {
+    struct Options {
+        std::string dir, fonts_dir = "/usr/share/fonts/truetype/dejavu";
+    };
+    auto o = std::make_shared<Options>();
+    CLI::App* make = app.add_subcommand(
+        "new", "Write a starter project into DIR: pictures, scores, font, scroll text");
+    make->add_option("--fonts", o->fonts_dir, "Folder with the DejaVu fonts")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    make->add_option("DIR", o->dir, "The new project folder")->required();
+    return {make, [o] {
+                content::write_starter_project(o->dir, o->fonts_dir, std::cout);
+                return 0;
+            }};
+}
+
+// --scene as a number or a scene's name.
+std::function<std::string(const std::string&)> scene_check() {
+    return [](const std::string& text) {
+        return content::scene_by_name(text) != 0
+                   ? std::string()
+                   : "the scene is 1, 2, 3, glide, marquee or finale, not '" + text + "'";
+    };
+}
+
 Command add_picture(CLI::App& app) {
     struct Options {
-        std::string input, output, dither = "auto";
-        int scene = 0;
+        std::string input, output, dither = "auto", scene;
         bool keep_indices = false, animated = false;
     };
     auto o = std::make_shared<Options>();
     CLI::App* picture =
         app.add_subcommand("picture", "Make a PNG into the picture file of a scene");
-    picture->add_option("--scene", o->scene, "1 (320 x 800), 2 (640 x 200) or 3 (320 x 1400)")
+    picture
+        ->add_option("--scene", o->scene,
+                     "1 or glide (320 x 800), 2 or marquee (640 x 200), 3 or finale (320 x 1400)")
         ->required()
-        ->check(CLI::Range(1, 3));
+        ->check(scene_check());
     picture
         ->add_option("--dither", o->dither, "auto (when the PNG has more than 16 colours), on, off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
@@ -132,7 +173,7 @@ Command add_picture(CLI::App& app) {
     picture->add_option("OUTPUT", o->output, "The picture file to write")->required();
     return {picture, [o] {
                 content::PictureOptions options;
-                options.scene = o->scene;
+                options.scene = content::scene_by_name(o->scene);
                 options.dither = o->dither == "on"    ? content::DitherMode::always
                                  : o->dither == "off" ? content::DitherMode::never
                                                       : content::DitherMode::automatic;
@@ -286,15 +327,16 @@ Command add_check(CLI::App& app) {
 
 Command add_preview(CLI::App& app) {
     struct Options {
-        std::string input, output;
-        int scene = 0;
+        std::string input, output, scene;
         bool as_font = false;
     };
     auto o = std::make_shared<Options>();
     CLI::App* preview = app.add_subcommand("preview", "Show a picture or font file as a PNG");
     preview
-        ->add_option("--scene", o->scene, "The scene of a picture (found from the name otherwise)")
-        ->check(CLI::Range(1, 3));
+        ->add_option("--scene", o->scene,
+                     "The scene of a picture, 1 to 3 or glide, marquee, finale (found from the "
+                     "name otherwise)")
+        ->check(scene_check());
     preview->add_flag("--font", o->as_font, "The file is a scroller font");
     preview->add_option("INPUT", o->input, "The picture or font file")
         ->required()
@@ -304,11 +346,11 @@ Command add_preview(CLI::App& app) {
                 const std::vector<std::uint8_t> bytes = content::read_file(o->input);
                 bool named_font = false;
                 const int named_scene = scene_from_name(o->input, named_font);
-                if (o->as_font || (o->scene == 0 && named_font)) {
+                const int scene = content::scene_by_name(o->scene);
+                if (o->as_font || (scene == 0 && named_font)) {
                     content::preview_font(bytes, o->output);
-                } else if (o->scene != 0 || named_scene != 0) {
-                    content::preview_picture(bytes, o->scene != 0 ? o->scene : named_scene,
-                                             o->output);
+                } else if (scene != 0 || named_scene != 0) {
+                    content::preview_picture(bytes, scene != 0 ? scene : named_scene, o->output);
                 } else {
                     return usage_error("say --scene N or --font for " + o->input);
                 }
@@ -324,8 +366,9 @@ int main(int argc, char** argv) {
         "and scores into data files, and checks a directory of them."};
     app.set_version_flag("-V,--version", std::string("pelomar-content ") + PELOMAR_VERSION);
     app.require_subcommand(1);
-    const Command commands[] = {add_build(app),  add_picture(app), add_font(app),   add_module(app),
-                                add_render(app), add_check(app),   add_preview(app)};
+    const Command commands[] = {add_new(app),   add_build(app),  add_picture(app),
+                                add_font(app),  add_module(app), add_render(app),
+                                add_check(app), add_preview(app)};
 
     try {
         app.parse(argc, argv);

@@ -47,12 +47,17 @@ TEST(Tool, ExitStatusTellsWrongCommandLinesFromBadInput) {
         int status;
         std::string said;  // part of what is said on standard error
     } cases[] = {
-        {"", 2, "say what to do: one of build, picture"},
+        {"", 2, "say what to do: one of new, build, picture"},
         {"--help", 0, ""},
         {"dance", 2, "unknown command 'dance'"},
         {"--dance", 2, "unknown option '--dance'"},
-        {"picture " + d + "/text.png " + d + "/out", 2, ""},               // no --scene
-        {"picture --scene 4 " + d + "/text.png " + d + "/out", 2, ""},     // no such scene
+        {"picture " + d + "/text.png " + d + "/out", 2, ""},            // no --scene
+        {"picture --scene 4 " + d + "/text.png " + d + "/out", 2, ""},  // no such scene
+        {"picture --scene dusk " + d + "/text.png " + d + "/out", 2,
+         "the scene is 1, 2, 3, glide, marquee or finale, not 'dusk'"},
+        {"picture --scene Glide " + d + "/text.png " + d + "/out", 1, "not a PNG"},
+        {"build " + d, 1, "has no project.toml; 'pelomar-content new DIR' makes"},
+        {"new " + d, 1, "exists and is not empty"},
         {"picture --scene 1 " + d + "/missing.png " + d + "/out", 2, ""},  // no such file
         {"font --fill 3,16 " + d + "/font.ttf " + d + "/out", 2, ""},      // no such colour
         {"render --channels 5 " + d + "/text.mod " + d + "/out.wav", 2, "--channels"},
