@@ -9,7 +9,7 @@ set -euo pipefail
 # with XTEST keys (xdotool), window properties (x11-utils) and the fonts that SDL's message box
 # draws with (xfonts-base) for the window's tests; the last: clang and its runtimes for the fuzz targets (fuzz/run.sh),
 # and clang-format for the format check.
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libjpeg-dev
           libfreetype-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
           dpkg-dev file desktop-file-utils appstream groff-base
           ffmpeg xvfb xauth xdotool x11-utils xfonts-base

@@ -1,6 +1,6 @@
 #pragma once
 
-// A user's PNG made into the picture file of a scene: checked against the scene's size,
+// A user's PNG or JPEG made into the picture file of a scene: brought to the scene's size,
 // reduced to the colours the scene shows, encoded and checked against the scene's file limit.
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/formats/indexed_image.h"
+#include "content/painting/fit_image.h"
 #include "content/painting/quantize.h"
 
 namespace pelomar::content {
@@ -18,7 +19,13 @@ struct PictureOptions {
     DitherMode dither = DitherMode::automatic;
     bool keep_indices = false;      // use a palette PNG's indices as the colour numbers
     bool animated_colours = false;  // also map to the colours the scene animates
+    FitMode fit = FitMode::exact;   // how a picture of another size is brought to the scene's
 };
+
+// The modes by the names the tools give them: "auto", "on" or "diffusion", "ordered", "off";
+// "" or "exact", "crop", "pad", "scale". Throws ContentError for another name.
+DitherMode dither_mode(const std::string& name);
+FitMode fit_mode(const std::string& name);
 
 // The colour numbers that a picture for `scene` is reduced to: every colour that stays put in
 // the scene, and with `animated` also those that it animates (taken at their first frame).
@@ -34,6 +41,8 @@ struct ConvertedPicture {
 // scene's, or when the file would exceed the scene's limit.
 std::vector<std::uint8_t> encode_scene_picture(const IndexedImage& image, int scene);
 
-ConvertedPicture convert_picture(const std::filesystem::path& png, const PictureOptions& options);
+// `image`: a PNG or a JPEG. Throws ContentError when it can not be read, has another size
+// than the scene's with FitMode::exact, or keeps indices of a picture that must be resized.
+ConvertedPicture convert_picture(const std::filesystem::path& image, const PictureOptions& options);
 
 }  // namespace pelomar::content

@@ -50,8 +50,8 @@ QuantizeResult quantize(int width, int height, const std::vector<std::uint8_t>& 
     }
     QuantizeResult result;
     result.distinct_colours = static_cast<int>(distinct.size());
-    result.dithered =
-        mode == DitherMode::always || (mode == DitherMode::automatic && distinct.size() > 16);
+    result.dithered = mode == DitherMode::always || mode == DitherMode::ordered ||
+                      (mode == DitherMode::automatic && distinct.size() > 16);
     result.image = IndexedImage(width, height);
 
     auto nearest = [&](const Colour& c) {
@@ -66,6 +66,26 @@ QuantizeResult quantize(int width, int height, const std::vector<std::uint8_t>& 
     if (!result.dithered) {
         for (std::size_t i = 0; i < pixels; ++i) {
             result.image.pixels[i] = allowed[nearest(input[i])];
+        }
+        return result;
+    }
+    if (mode == DitherMode::ordered) {
+        // Each pixel moved by its threshold, -0.5 to 0.5 of a step of 80 levels (about the
+        // distance between neighbouring colours of the default palette), before the nearest
+        // colour is taken.
+        static constexpr int bayer[8][8] = {
+            {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+            {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+            {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+            {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+        };
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const double offset = ((bayer[y % 8][x % 8] + 0.5) / 64.0 - 0.5) * 80.0;
+                const Colour& c = input[static_cast<std::size_t>(y) * width + x];
+                result.image.at(x, y) =
+                    allowed[nearest({c.r + offset, c.g + offset, c.b + offset})];
+            }
         }
         return result;
     }

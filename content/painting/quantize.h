@@ -1,7 +1,8 @@
 #pragma once
 
 // True-colour pixels reduced to a set of the scene's colour numbers: each colour to its nearest
-// when the picture has few colours, with error-diffusion dithering when it has more.
+// when the picture has few colours, with error-diffusion dithering when it has more, or with
+// ordered dithering when asked.
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,10 @@
 
 namespace pelomar::content {
 
-enum class DitherMode { automatic, always, never };
+// automatic: error diffusion when the picture has more than 16 colours; always: error
+// diffusion (Floyd-Steinberg); ordered: an 8 x 8 Bayer matrix, a fixed pattern that keeps
+// flat areas flat and the file small; never: the nearest colour only.
+enum class DitherMode { automatic, always, never, ordered };
 
 struct QuantizeResult {
     IndexedImage image;

@@ -79,10 +79,12 @@ std::string starter_project_file() {
     std::ostringstream s;
     s << "# A pelomar project. `pelomar-content build .` makes the seven data files into data/;\n"
          "# then play them with `pelomar --data data --scroll-text scroll.txt`.\n"
-         "# Names are relative to this folder. Pictures are PNGs of the scene's size; with\n"
-         "# keep_indices = true a palette PNG's indices (0 to 15) are the colour numbers, else\n"
-         "# each pixel takes the nearest colour the scene shows. Music is a score (.score) or\n"
-         "# a module (.mod).\n\n"
+         "# Names are relative to this folder. Pictures are PNGs or JPEGs; with\n"
+         "# keep_indices = true a palette PNG of the scene's size keeps its indices (0 to 15) as\n"
+         "# the colour numbers; without it each pixel takes the nearest colour the scene shows,\n"
+         "# dither = \"auto\", \"diffusion\", \"ordered\" or \"off\", and a picture of another\n"
+         "# size needs fit = \"crop\", \"pad\" or \"scale\". Music is a score (.score) or a\n"
+         "# module (.mod).\n\n"
          "scroll_text = \"scroll.txt\"\n";
     for (int scene = 1; scene <= 3; ++scene) {
         const std::string name(scene_names[scene - 1]);
@@ -177,6 +179,14 @@ Project read_project(const std::filesystem::path& dir) {
         } else if (scene != 0 && key == "music") {
             p.scenes[scene - 1].music = path_value(value, where);
             music_named[scene - 1] = true;
+        } else if (scene != 0 && (key == "fit" || key == "dither") && value.quoted) {
+            try {  // an unknown mode is refused here, with its line
+                key == "fit" ? static_cast<void>(fit_mode(value.text))
+                             : static_cast<void>(dither_mode(value.text));
+            } catch (const ContentError& e) {
+                throw ContentError(where + ": " + e.what());
+            }
+            (key == "fit" ? p.scenes[scene - 1].fit : p.scenes[scene - 1].dither) = value.text;
         } else if (scene != 0 && key == "keep_indices" && !value.quoted) {
             p.scenes[scene - 1].keep_indices = value.text == "true";
         } else {
@@ -256,6 +266,8 @@ int build_project(const Project& p, std::ostream& out) {
                 PictureOptions options;
                 options.scene = f.scene;
                 options.keep_indices = sources.keep_indices;
+                options.fit = fit_mode(sources.fit);
+                options.dither = dither_mode(sources.dither);
                 try {
                     ConvertedPicture converted = convert_picture(from, options);
                     built.bytes = std::move(converted.file);

@@ -13,8 +13,10 @@ namespace pelomar::content {
 inline constexpr const char* project_file_name = "project.toml";
 
 struct SceneSources {
-    std::filesystem::path picture;  // a PNG of the scene's size
+    std::filesystem::path picture;  // a PNG or JPEG
     bool keep_indices = false;      // its palette indices are the colour numbers
+    std::string fit;                // "", crop, pad or scale, for a picture of another size
+    std::string dither = "auto";    // auto, diffusion, ordered or off
     std::filesystem::path music;    // a score (.score) or a module (.mod)
 };
 

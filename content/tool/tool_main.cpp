@@ -150,33 +150,39 @@ std::function<std::string(const std::string&)> scene_check() {
 
 Command add_picture(CLI::App& app) {
     struct Options {
-        std::string input, output, dither = "auto", scene;
+        std::string input, output, dither = "auto", scene, fit;
         bool keep_indices = false, animated = false;
     };
     auto o = std::make_shared<Options>();
     CLI::App* picture =
-        app.add_subcommand("picture", "Make a PNG into the picture file of a scene");
+        app.add_subcommand("picture", "Make a PNG or JPEG into the picture file of a scene");
     picture
         ->add_option("--scene", o->scene,
                      "1 or glide (320 x 800), 2 or marquee (640 x 200), 3 or finale (320 x 1400)")
         ->required()
         ->check(scene_check());
     picture
-        ->add_option("--dither", o->dither, "auto (when the PNG has more than 16 colours), on, off")
-        ->check(CLI::IsMember({"auto", "on", "off"}))
+        ->add_option("--dither", o->dither,
+                     "auto (error diffusion when the picture has more than 16 colours), "
+                     "diffusion (or on), ordered, off")
+        ->check(CLI::IsMember({"auto", "on", "off", "diffusion", "ordered"}))
         ->capture_default_str();
+    picture
+        ->add_option("--fit", o->fit,
+                     "For a picture of another size: crop (cover, keep the middle), pad (fit "
+                     "inside, black around) or scale (stretch)")
+        ->check(CLI::IsMember({"crop", "pad", "scale"}));
     picture->add_flag("--keep-indices", o->keep_indices,
                       "Use a palette PNG's indices (0 to 15) as the colour numbers");
     picture->add_flag("--animated-colours", o->animated,
                       "Also use the colours that scenes 2 and 3 animate or inherit");
-    picture->add_option("INPUT", o->input, "The PNG")->required()->check(CLI::ExistingFile);
+    picture->add_option("INPUT", o->input, "The PNG or JPEG")->required()->check(CLI::ExistingFile);
     picture->add_option("OUTPUT", o->output, "The picture file to write")->required();
     return {picture, [o] {
                 content::PictureOptions options;
                 options.scene = content::scene_by_name(o->scene);
-                options.dither = o->dither == "on"    ? content::DitherMode::always
-                                 : o->dither == "off" ? content::DitherMode::never
-                                                      : content::DitherMode::automatic;
+                options.dither = content::dither_mode(o->dither);
+                options.fit = content::fit_mode(o->fit);
                 options.keep_indices = o->keep_indices;
                 options.animated_colours = o->animated;
                 const content::ConvertedPicture converted =

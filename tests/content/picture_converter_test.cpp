@@ -4,6 +4,10 @@
 #include <png.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
+
+#include <jpeglib.h>
 
 #include "content/formats/content_error.h"
 #include "content/formats/data_set.h"
@@ -97,7 +101,7 @@ TEST(PictureConverter, MoreThanSixteenColoursAreDithered) {
     write_png(dir.path() / "ramp.png", 320, 800, rgb);
     PictureOptions options{1};
     const ConvertedPicture dithered = convert_picture(dir.path() / "ramp.png", options);
-    EXPECT_NE(dithered.summary.find("with dithering"), std::string::npos);
+    EXPECT_NE(dithered.summary.find("with error diffusion"), std::string::npos);
     options.dither = DitherMode::never;
     const ConvertedPicture plain = convert_picture(dir.path() / "ramp.png", options);
     // Between two greys, dithering mixes them; without it a column is one colour.
@@ -140,12 +144,14 @@ TEST(PictureConverter, BadInputSaysWhy) {
         noise.insert(noise.end(), {to_8bit(c.r), to_8bit(c.g), to_8bit(c.b)});
     }
     write_png(dir.path() / "noise.png", 320, 800, noise);
+    dir.write("broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1});
     const struct {
         const char* file;
         const char* message;
     } cases[] = {
         {"text.png", "not a PNG file"},
-        {"small.png", "is 320 x 200 pixels; scene 1 needs exactly 320 x 800"},
+        {"small.png", "is 320 x 200 pixels; scene 1 needs 320 x 800: resize it, or let --fit"},
+        {"broken.jpg", "broken.jpg: "},
         {"noise.png", "more than the 131,070 that scene 1 can read"},
         {"missing.png", "can not be opened"},
     };
@@ -155,6 +161,155 @@ TEST(PictureConverter, BadInputSaysWhy) {
             ADD_FAILURE() << "accepted " << c.file;
         } catch (const ContentError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    PictureOptions keep{1};
+    keep.keep_indices = true;
+    keep.fit = FitMode::scale;
+    EXPECT_THROW(convert_picture(dir.path() / "small.png", keep), ContentError)
+        << "colour numbers are not kept through a change of size";
+}
+
+// A JPEG of `width` x `height` in the colours of `rgb_at`, at the highest quality.
+template <typename Colour>
+void write_jpeg(const std::filesystem::path& path, int width, int height, Colour rgb_at) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::array<std::uint8_t, 3> c = rgb_at(x, y);
+            std::copy(c.begin(), c.end(), row.begin() + x * 3);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+// The colours that cover at least 1% of the picture: resampling blends the pixels along an
+// edge, and a JPEG rings there, into a few of other colours.
+int colours_used(const IndexedImage& image) {
+    std::map<std::uint8_t, std::size_t> count;
+    for (std::uint8_t c : image.pixels) {
+        ++count[c];
+    }
+    int used = 0;
+    for (const auto& [colour, n] : count) {
+        used += n * 100 >= image.pixels.size();
+    }
+    return used;
+}
+
+// A 300 x 300 picture of four quadrants in scene 1's colours 3, 4, 10 and 12, brought to
+// 320 x 800 by each fit; the same as a JPEG.
+TEST(PictureConverter, EachFitGivesTheScenesSize) {
+    const TempDir dir;
+    const auto& palette = scene_palette(1).colours;
+    const std::uint8_t quadrant[2][2] = {{3, 4}, {10, 12}};
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const Rgb6& c = palette[quadrant[y / 150][x / 150]];
+            rgb.insert(rgb.end(), {to_8bit(c.r), to_8bit(c.g), to_8bit(c.b)});
+        }
+    }
+    write_png(dir.path() / "square.png", 300, 300, rgb);
+    write_jpeg(dir.path() / "square.jpg", 300, 300, [&](int x, int y) {
+        return std::array<std::uint8_t, 3>{rgb[(y * 300 + x) * 3], rgb[(y * 300 + x) * 3 + 1],
+                                           rgb[(y * 300 + x) * 3 + 2]};
+    });
+    struct Point {
+        int x, y;
+        std::uint8_t colour;
+    };
+    struct Case {
+        FitMode fit;
+        int colours;
+        std::vector<Point> points;
+        const char* says;
+        const char* why;
+    };
+    const Case cases[] = {
+        {FitMode::scale,
+         4,
+         {{0, 0, 3}, {319, 0, 4}, {0, 799, 10}, {319, 799, 12}, {150, 390, 3}},
+         "stretched to 320 x 800",
+         "each quadrant stretched to 160 x 400"},
+        {FitMode::crop,
+         4,
+         {{0, 0, 3}, {319, 0, 4}, {0, 799, 10}, {319, 799, 12}},
+         "cropped to 320 x 800",
+         "the middle 112.5 columns scaled by 2.67: all four still show"},
+        {FitMode::pad,
+         5,
+         {{160, 100, 0}, {160, 700, 0}, {0, 240, 3}, {319, 559, 12}},
+         "padded with black",
+         "320 x 320 in the middle, black above and below"},
+    };
+    for (const char* file : {"square.png", "square.jpg"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + ": " + c.why);
+            PictureOptions options{1};
+            options.fit = c.fit;
+            options.dither = DitherMode::never;
+            const ConvertedPicture out = convert_picture(dir.path() / file, options);
+            EXPECT_EQ(out.image.width, 320);
+            EXPECT_EQ(out.image.height, 800);
+            EXPECT_EQ(colours_used(out.image), c.colours);
+            for (const Point& p : c.points) {
+                EXPECT_EQ(out.image.at(p.x, p.y), p.colour) << p.x << "," << p.y;
+            }
+            EXPECT_NE(out.summary.find(c.says), std::string::npos) << out.summary;
+            EXPECT_NE(out.summary.find("300 x 300"), std::string::npos) << out.summary;
+        }
+    }
+}
+
+// A band of flat grey between two of the scene's colours: ordered dithering gives a pattern
+// that repeats every 8 pixels, error diffusion one that does not, and both mix colours.
+TEST(PictureConverter, OrderedAndDiffusedDithering) {
+    const TempDir dir;
+    std::vector<std::uint8_t> rgb(320 * 800 * 3, 0);
+    std::fill(rgb.begin() + 320 * 3 * 100, rgb.begin() + 320 * 3 * 200, 110);
+    write_png(dir.path() / "grey.png", 320, 800, rgb);
+    for (const DitherMode mode : {DitherMode::ordered, DitherMode::always}) {
+        PictureOptions options{1};
+        options.dither = mode;
+        const ConvertedPicture out = convert_picture(dir.path() / "grey.png", options);
+        std::set<std::uint8_t> band;
+        for (int y = 100; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                band.insert(out.image.at(x, y));
+            }
+        }
+        EXPECT_GE(band.size(), 2u);
+        int repeats = 0;
+        for (int y = 100; y < 192; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                repeats += out.image.at(x, y) == out.image.at(x + 8, y + 8);
+            }
+        }
+        if (mode == DitherMode::ordered) {
+            EXPECT_EQ(repeats, 92 * 300) << "a fixed 8 x 8 pattern";
+            EXPECT_NE(out.summary.find("ordered dithering"), std::string::npos) << out.summary;
+        } else {
+            EXPECT_LT(repeats, 92 * 300);
+            EXPECT_NE(out.summary.find("error diffusion"), std::string::npos) << out.summary;
         }
     }
 }
