@@ -10,6 +10,7 @@
 #include "content/formats/palette.h"
 #include "content/formats/png_reader.h"
 #include "content/formats/scroll_text_source.h"
+#include "content/music/module_import.h"
 #include "content/painting/font_builder.h"
 #include "content/painting/paintings.h"
 #include "content/painting/picture_converter.h"
@@ -251,8 +252,22 @@ int build_project(const Project& p, std::ostream& out) {
                     built.bytes = build_module(from, warnings);
                     result = "made from the score";
                 } else {
-                    built.bytes = read_file(from);
-                    result = "taken as it is";
+                    ImportedModule imported;
+                    try {
+                        imported = import_module(read_file(from));
+                    } catch (const ContentError& e) {
+                        throw ContentError(from.string() + ": " + e.what());
+                    }
+                    built.bytes = write_module(imported.module);
+                    result = "imported from a tracker's module, " +
+                             std::to_string(imported.losses.size()) +
+                             (imported.losses.size() == 1 ? " loss" : " losses");
+                    for (const std::string& line : imported.done) {
+                        warnings.push_back(line);
+                    }
+                    for (const std::string& line : imported.losses) {
+                        warnings.push_back("lost: " + line);
+                    }
                 }
                 break;
             }

@@ -15,6 +15,7 @@
 #include "content/formats/font_format.h"
 #include "content/formats/lower_case.h"
 #include "content/formats/module_format.h"
+#include "content/music/module_import.h"
 #include "content/music/module_render.h"
 #include "content/music/song_timing.h"
 #include "content/painting/font_builder.h"
@@ -253,6 +254,42 @@ Command add_module(CLI::App& app) {
             }};
 }
 
+Command add_import(CLI::App& app) {
+    struct Options {
+        std::string input, output;
+    };
+    auto o = std::make_shared<Options>();
+    CLI::App* import = app.add_subcommand(
+        "import", "Make a tracker's module into one the demo's player plays, listing each loss");
+    import->add_option("MODULE", o->input, "The tracker's module (.mod)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    import->add_option("OUTPUT", o->output, "The module file to write")->required();
+    return {import, [o] {
+                const content::ImportedModule imported = [&] {
+                    try {
+                        return content::import_module(content::read_file(o->input));
+                    } catch (const content::ContentError& e) {
+                        throw content::ContentError(o->input + ": " + e.what());
+                    }
+                }();
+                const std::vector<std::uint8_t> bytes = content::write_module(imported.module);
+                content::write_file(o->output, bytes);
+                std::cout << o->output << ": imported from " << o->input << '\n';
+                for (const std::string& line : imported.done) {
+                    std::cout << "  " << content::escaped_text(line) << '\n';
+                }
+                std::cout << "  " << imported.losses.size()
+                          << (imported.losses.size() == 1 ? " loss" : " losses") << '\n';
+                for (const std::string& line : imported.losses) {
+                    std::cout << "  lost: " << content::escaped_text(line) << '\n';
+                }
+                content::CheckReport report(std::cout);
+                content::check_module(bytes, report);
+                return report.errors() == 0 ? 0 : 1;
+            }};
+}
+
 // Renders `input` into the WAV file `output`; the errors of a module that the player cannot
 // play are thrown.
 int render_file(const std::string& input, const std::string& output, double seconds,
@@ -372,9 +409,9 @@ int main(int argc, char** argv) {
         "and scores into data files, and checks a directory of them."};
     app.set_version_flag("-V,--version", std::string("pelomar-content ") + PELOMAR_VERSION);
     app.require_subcommand(1);
-    const Command commands[] = {add_new(app),   add_build(app),  add_picture(app),
-                                add_font(app),  add_module(app), add_render(app),
-                                add_check(app), add_preview(app)};
+    const Command commands[] = {add_new(app),    add_build(app),  add_picture(app),
+                                add_font(app),   add_module(app), add_import(app),
+                                add_render(app), add_check(app),  add_preview(app)};
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,308 @@
+#include "content/music/module_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "content/formats/content_error.h"
+#include "content/formats/number_text.h"
+#include "content/music/period_table.h"
+#include "content/music/sample_banks.h"
+
+namespace pelomar::content {
+
+namespace {
+
+// About 20 ms a tick, as the player's row lengths give it; a note is unrolled a quarter
+// longer than it lasts, so that timing differences never cut it short.
+constexpr double seconds_per_tick = 0.02;
+constexpr double length_margin = 1.25;
+
+std::string where(int pattern, int row, int channel) {
+    return "pattern " + std::to_string(pattern) + " row " + std::to_string(row) + " channel " +
+           std::to_string(channel + 1);
+}
+
+std::string effect_text(const Cell& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%X%02X", c.effect, c.parameter);
+    return text;
+}
+
+// What an effect the player does not play would have done.
+std::string effect_meaning(const Cell& c) {
+    switch (c.effect) {
+        case 0x0:
+            return "arpeggio";
+        case 0x1:
+            return "portamento up";
+        case 0x2:
+            return "portamento down";
+        case 0x3:
+            return "tone portamento";
+        case 0x4:
+            return "vibrato";
+        case 0x5:
+            return "tone portamento and volume slide";
+        case 0x6:
+            return "vibrato and volume slide";
+        case 0x7:
+            return "tremolo";
+        case 0x8:
+            return "panning";
+        case 0x9:
+            return "sample offset";
+        case 0xA:
+            return "volume slide";
+        case 0xB:
+            return "position jump";
+        case 0xC:
+            return "volume";
+        case 0xE: {
+            static const char* const extended[16] = {
+                "filter",       "fine portamento up", "fine portamento down",
+                "glissando",    "vibrato waveform",   "finetune",
+                "pattern loop", "tremolo waveform",   "panning",
+                "retrigger",    "fine volume up",     "fine volume down",
+                "note cut",     "note delay",         "pattern delay",
+                "invert loop"};
+            return extended[c.parameter >> 4];
+        }
+        default:
+            return "effect";
+    }
+}
+
+// The player's note nearest to a period (in pitch).
+int nearest_note(std::uint16_t period) {
+    int best = 0;
+    double best_distance = 1e9;
+    for (int i = 0; i < note_count; ++i) {
+        const double d = std::abs(std::log2(static_cast<double>(period) / note_periods[i]));
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The longest time, in bytes of the sample, that any note of each sample plays before the next
+// note on its channel or the song's end: the song followed as the player follows it, each order
+// position once, a break going on to row 0 of the next.
+std::vector<double> longest_notes(const Module& m) {
+    std::vector<double> longest(m.samples.size() + 1, 0.0);
+    struct Playing {
+        int sample = 0;
+        int note = 0;
+        double start = 0;
+    };
+    std::array<Playing, channel_count> playing{};
+    double now = 0;
+    int speed = 6;
+    auto close = [&](Playing& p) {
+        if (p.sample != 0) {
+            const double bytes = (now - p.start) * playback_rate(p.note) * length_margin;
+            longest[p.sample] = std::max(longest[p.sample], bytes);
+        }
+        p = {};
+    };
+    for (const std::uint8_t pattern : m.order) {
+        if (pattern >= m.patterns.size()) {
+            continue;
+        }
+        for (int row = 0; row < rows_per_pattern; ++row) {
+            bool broke = false;
+            for (int ch = 0; ch < channel_count; ++ch) {
+                const Cell& c = m.patterns[pattern][row][ch];
+                if (c.period != 0) {
+                    close(playing[ch]);
+                    playing[ch] = {c.sample, nearest_note(c.period), now};
+                }
+                if (c.effect == 0xF && c.parameter > 0 && c.parameter < 0x20) {
+                    speed = c.parameter;
+                }
+                broke = broke || c.effect == 0xD;
+            }
+            now += speed * seconds_per_tick;
+            if (broke) {
+                break;
+            }
+        }
+    }
+    for (Playing& p : playing) {
+        close(p);
+    }
+    return longest;
+}
+
+}  // namespace
+
+ImportedModule import_module(std::span<const std::uint8_t> bytes) {
+    const ParsedModule parsed = parse_module(bytes);
+    if (!parsed.header_complete || parsed.patterns_present < parsed.pattern_count) {
+        throw ContentError("not a whole module: the file ends within its header or patterns");
+    }
+    if (parsed.pattern_count > max_patterns) {
+        throw ContentError("the module has " + std::to_string(parsed.pattern_count) +
+                           " patterns; the player holds at most " + std::to_string(max_patterns));
+    }
+    ImportedModule out;
+    out.module = parsed.module;
+    Module& m = out.module;
+    if (m.layout == ModuleLayout::flt4) {
+        m.layout = ModuleLayout::mk;
+    }
+
+    // The notes and effects, cell by cell.
+    std::map<std::string, int> dropped;  // effect meaning -> cells
+    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
+        for (int row = 0; row < rows_per_pattern; ++row) {
+            for (int ch = 0; ch < channel_count; ++ch) {
+                Cell& c = m.patterns[p][row][ch];
+                const std::string at = where(static_cast<int>(p), row, ch);
+                if (c.period != 0 && !note_index_of_period(c.period)) {
+                    const int note = nearest_note(c.period);
+                    out.losses.push_back(at + ": period " + std::to_string(c.period) +
+                                         " played as " + note_name(note));
+                    c.period = note_periods[note];
+                }
+                if (c.effect == 0xD) {
+                    if (c.parameter != 0) {
+                        out.losses.push_back(
+                            at + ": " + effect_text(c) + " breaks to row 0, not to row " +
+                            std::to_string((c.parameter >> 4) * 10 + (c.parameter & 0x0F)));
+                        c.parameter = 0;
+                    }
+                    continue;
+                }
+                if (c.effect == 0xF) {
+                    if (c.parameter == 0 || c.parameter >= 0x20) {
+                        out.losses.push_back(at + ": " + effect_text(c) + " dropped (" +
+                                             (c.parameter == 0 ? "a stop" : "a tempo") +
+                                             ", which the player does not know)");
+                        c.effect = 0;
+                        c.parameter = 0;
+                    }
+                    continue;
+                }
+                if (c.effect == 0 && c.parameter == 0) {
+                    continue;
+                }
+                out.losses.push_back(at + ": " + effect_text(c) + " (" + effect_meaning(c) +
+                                     ") dropped");
+                ++dropped[effect_meaning(c)];
+                c.effect = 0;
+                c.parameter = 0;
+            }
+        }
+    }
+
+    // The samples: volume baked, loops unrolled as far as their longest note needs.
+    const std::vector<double> needed = longest_notes(m);
+    std::vector<std::size_t> body(m.samples.size());        // bytes before any unrolling
+    std::vector<std::size_t> loop_bytes(m.samples.size());  // 0: no loop
+    for (std::size_t i = 0; i < m.samples.size(); ++i) {
+        SampleRecord& s = m.samples[i];
+        const std::string name = "sample " + std::to_string(i + 1);
+        if (s.data.empty()) {
+            continue;
+        }
+        if (s.volume < 64) {
+            for (std::int8_t& v : s.data) {
+                v = static_cast<std::int8_t>(v * s.volume / 64);
+            }
+            out.done.push_back(name + ": its volume " + std::to_string(s.volume) +
+                               " baked into its data");
+            s.volume = 64;
+        }
+        if (s.finetune != 0) {
+            out.losses.push_back(name + ": finetune " + std::to_string(s.finetune) +
+                                 " dropped (the player plays every note untuned)");
+            s.finetune = 0;
+        }
+        const std::size_t loop_start = static_cast<std::size_t>(s.repeat_start) * 2;
+        const std::size_t loop_length = static_cast<std::size_t>(s.repeat_length) * 2;
+        body[i] = s.data.size();
+        if (s.repeat_length > 1 && loop_start + loop_length <= s.data.size()) {
+            std::vector<std::int8_t> loop(
+                s.data.begin() + static_cast<std::ptrdiff_t>(loop_start),
+                s.data.begin() + static_cast<std::ptrdiff_t>(loop_start + loop_length));
+            s.data.resize(loop_start + loop_length);
+            body[i] = s.data.size();
+            const std::size_t want = std::min<std::size_t>(
+                max_sample_bytes, static_cast<std::size_t>(std::ceil(needed[i + 1])) & ~1u);
+            while (s.data.size() < want) {
+                const std::size_t take = std::min(loop.size(), want - s.data.size());
+                s.data.insert(s.data.end(), loop.begin(),
+                              loop.begin() + static_cast<std::ptrdiff_t>(take));
+            }
+            if (s.data.size() % 2 != 0) {
+                s.data.push_back(0);
+            }
+            loop_bytes[i] = loop_length;
+            if (needed[i + 1] > max_sample_bytes) {
+                out.losses.push_back(name + ": its longest note wants " +
+                                     with_commas(static_cast<std::uint64_t>(needed[i + 1])) +
+                                     " bytes of loop, more than a sample may hold; it ends early");
+            }
+        }
+        s.repeat_start = 0;
+        s.repeat_length = 1;
+    }
+
+    std::vector<bool> shortened(m.samples.size());
+    // The three banks: while samples do not fit, the unrolled ones give back a tenth of what
+    // the unrolling added, the longest first.
+    for (;;) {
+        std::vector<std::uint32_t> lengths;
+        for (const SampleRecord& s : m.samples) {
+            lengths.push_back(static_cast<std::uint32_t>(s.data.size()));
+        }
+        const std::vector<SamplePlace> places = place_samples(lengths);
+        const bool all_fit = std::all_of(places.begin(), places.end(),
+                                         [](const SamplePlace& p) { return p.fits(); });
+        if (all_fit) {
+            break;
+        }
+        std::size_t longest = 0, added = 0;
+        for (std::size_t i = 0; i < m.samples.size(); ++i) {
+            if (m.samples[i].data.size() - body[i] > added) {
+                added = m.samples[i].data.size() - body[i];
+                longest = i;
+            }
+        }
+        if (added == 0) {
+            out.losses.push_back(
+                "the samples do not fit the player's three banks even without "
+                "unrolled loops; the checker names those left out");
+            break;
+        }
+        // Even, and never more than the unrolling added.
+        const std::size_t cut = std::min(added, std::max<std::size_t>(2, (added / 10) & ~1u));
+        std::vector<std::int8_t>& data = m.samples[longest].data;
+        data.erase(data.end() - static_cast<std::ptrdiff_t>(cut), data.end());
+        shortened[longest] = true;
+    }
+    for (std::size_t i = 0; i < m.samples.size(); ++i) {
+        const std::string name = "sample " + std::to_string(i + 1);
+        if (loop_bytes[i] != 0) {
+            out.done.push_back(name + ": its loop of " + with_commas(loop_bytes[i]) +
+                               " bytes unrolled to " + with_commas(m.samples[i].data.size()) +
+                               " bytes");
+        }
+        if (shortened[i]) {
+            out.losses.push_back(name +
+                                 ": its unrolled loop shortened to fit the banks; its longest "
+                                 "notes end early");
+        }
+    }
+    for (const auto& [meaning, count] : dropped) {
+        out.done.push_back(std::to_string(count) + " " + meaning +
+                           (count == 1 ? " effect" : " effects") + " dropped in all");
+    }
+    return out;
+}
+
+}  // namespace pelomar::content

@@ -1,0 +1,111 @@
+// A tracker's module made into one the player plays: the loop unrolled for the note's length
+// and heard so, the volume baked, and each loss listed where it lies.
+
+#include "content/music/module_import.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "content/formats/content_error.h"
+#include "content/music/module_render.h"
+#include "content/music/period_table.h"
+
+namespace pelomar::content {
+namespace {
+
+constexpr std::uint16_t c2 = 214 * 2;  // C-2's period, 428
+
+// One pattern: sample 1 (a 100-byte attack, then a looped 100-byte square wave, at volume 32)
+// struck at row 0 and again at row 32 of channel 1; cells that lose something elsewhere.
+Module tracker_module() {
+    Module m;
+    m.title = "loop";
+    m.layout = ModuleLayout::mk;
+    m.samples.resize(31);
+    SampleRecord& s = m.samples[0];
+    s.name = "square";
+    for (int i = 0; i < 100; ++i) {
+        s.data.push_back(static_cast<std::int8_t>(100 - i));
+    }
+    for (int i = 0; i < 100; ++i) {
+        s.data.push_back(static_cast<std::int8_t>(i % 20 < 10 ? 60 : -60));
+    }
+    s.volume = 32;
+    s.finetune = 3;
+    s.repeat_start = 50;  // words: bytes 100 to 199
+    s.repeat_length = 50;
+    m.order = {0};
+    m.patterns.resize(1);
+    PatternRows& p = m.patterns[0];
+    p[0][0] = {1, c2, 0xF, 0x06};
+    p[32][0] = {1, c2, 0, 0};
+    p[4][1] = {0, 0, 0x4, 0x37};   // vibrato
+    p[8][2] = {1, 430, 0, 0};      // a period between the player's C-2 and C#2
+    p[9][3] = {0, 0, 0xF, 0x7D};   // a tempo
+    p[12][3] = {0, 0, 0xE, 0xD3};  // note delay
+    return m;
+}
+
+TEST(ModuleImport, LoopUnrolledForItsLongestNoteAndHeardSo) {
+    const Module original = tracker_module();
+    const std::vector<std::uint8_t> file = write_module(original);
+    const ImportedModule imported = import_module(file);
+    const SampleRecord& s = imported.module.samples[0];
+
+    // 32 rows at speed 6 last about 3.84 s; at C-2 that is about 31,400 bytes.
+    EXPECT_GE(s.data.size(), 31'000u);
+    EXPECT_LE(s.data.size(), static_cast<std::size_t>(max_sample_bytes));
+    EXPECT_EQ(s.repeat_length, 1) << "no loop left for the player to ignore";
+    EXPECT_EQ(s.volume, 64);
+    for (std::size_t i = 0; i < s.data.size(); ++i) {
+        const std::int8_t want = i < 100 ? static_cast<std::int8_t>((100 - static_cast<int>(i)) / 2)
+                                         : static_cast<std::int8_t>(i % 20 < 10 ? 30 : -30);
+        ASSERT_EQ(s.data[i], want) << "byte " << i << ": the loop repeated at half volume";
+    }
+
+    // Channel 1 alone from 0.5 s to 3.5 s: the original is silent after its 200 bytes, the
+    // imported one plays the loop, a quarter of +-30 about the middle as the DAC sums it.
+    const std::uint64_t interrupts = 36'000;
+    const std::vector<std::uint8_t> before = render_module(file, interrupts, 0x1);
+    const std::vector<std::uint8_t> after =
+        render_module(write_module(imported.module), interrupts, 0x1);
+    ASSERT_EQ(after.size(), interrupts);
+    const auto window = [](const std::vector<std::uint8_t>& levels) {
+        return std::minmax_element(levels.begin() + 5'000, levels.begin() + 35'000);
+    };
+    const auto [quiet_low, quiet_high] = window(before);
+    EXPECT_EQ(*quiet_low, *quiet_high) << "the original's note ends with its 200 bytes";
+    const auto [low, high] = window(after);
+    EXPECT_NEAR(*high - *low, 15, 2) << "the loop's square wave, held to the next note";
+}
+
+TEST(ModuleImport, EachLossIsListedWhereItLies) {
+    const ImportedModule imported = import_module(write_module(tracker_module()));
+    const char* const expected[] = {
+        "pattern 0 row 4 channel 2: 437 (vibrato) dropped",
+        "pattern 0 row 8 channel 3: period 430 played as C-2",
+        "pattern 0 row 9 channel 4: F7D dropped (a tempo",
+        "pattern 0 row 12 channel 4: ED3 (note delay) dropped",
+        "sample 1: finetune 3 dropped",
+        // Channel 3's note of row 8 holds to the song's end, 56 rows: longer than 65,534 bytes.
+        "sample 1: its longest note wants 68,",
+    };
+    for (const char* loss : expected) {
+        EXPECT_NE(std::find_if(imported.losses.begin(), imported.losses.end(),
+                               [&](const std::string& l) { return l.find(loss) == 0; }),
+                  imported.losses.end())
+            << loss;
+    }
+    EXPECT_EQ(imported.losses.size(), std::size(expected))
+        << testing::PrintToString(imported.losses);
+    const PatternRows& p = imported.module.patterns[0];
+    EXPECT_EQ(p[0][0].effect, 0xF) << "a speed stays";
+    EXPECT_EQ(p[8][2].period, note_periods[reference_note]);
+    EXPECT_EQ(p[4][1].effect, 0);
+    EXPECT_THROW(import_module(std::vector<std::uint8_t>(700, 0)), ContentError)
+        << "a file that ends within its patterns";
+}
+
+}  // namespace
+}  // namespace pelomar::content
