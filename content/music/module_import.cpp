@@ -151,6 +151,10 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
     ImportedModule out;
     out.module = parsed.module;
     Module& m = out.module;
+    if (m.order.empty()) {
+        m.order.push_back(parsed.order_table[0]);  // a song length of 0 plays like 1
+        out.done.push_back("a song length of 0 taken as 1, as the player does");
+    }
     if (m.layout == ModuleLayout::flt4) {
         m.layout = ModuleLayout::mk;
     }
@@ -162,6 +166,11 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
             for (int ch = 0; ch < channel_count; ++ch) {
                 Cell& c = m.patterns[p][row][ch];
                 const std::string at = where(static_cast<int>(p), row, ch);
+                if (c.sample > m.samples.size()) {
+                    out.losses.push_back(at + ": sample " + std::to_string(c.sample) +
+                                         " does not exist in this layout; the cell names none");
+                    c.sample = 0;
+                }
                 if (c.period != 0 && !note_index_of_period(c.period)) {
                     const int note = nearest_note(c.period);
                     out.losses.push_back(at + ": period " + std::to_string(c.period) +
@@ -196,6 +205,25 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 c.effect = 0;
                 c.parameter = 0;
             }
+        }
+    }
+
+    // The tracker starts at speed 6; the player keeps the speed the previous scene left.
+    if (PatternRows& first = m.patterns[m.order.front()];
+        std::none_of(first[0].begin(), first[0].end(), [](const Cell& c) {
+            return c.effect == 0xF && c.parameter > 0 && c.parameter < 0x20;
+        })) {
+        const auto free = std::find_if(first[0].begin(), first[0].end(), [](const Cell& c) {
+            return c.effect == 0 && c.parameter == 0;
+        });
+        if (free != first[0].end()) {
+            free->effect = 0xF;
+            free->parameter = 6;
+            out.done.push_back("F06 written into the first row, the speed a tracker starts at");
+        } else {
+            out.losses.push_back(
+                "the first row has no room for the starting speed F06; the "
+                "song starts at the speed the previous scene left");
         }
     }
 
@@ -247,6 +275,17 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                                      with_commas(static_cast<std::uint64_t>(needed[i + 1])) +
                                      " bytes of loop, more than a sample may hold; it ends early");
             }
+        } else if (needed[i + 1] == 0) {
+            out.done.push_back(name + ": never played, left out");
+            s.data.clear();
+            body[i] = 0;
+        } else if (const std::size_t heard = static_cast<std::size_t>(needed[i + 1]) & ~1u;
+                   heard + 2 < s.data.size()) {
+            // What no note reaches costs room in the banks and is never heard.
+            out.done.push_back(name + ": cut from " + with_commas(s.data.size()) + " to " +
+                               with_commas(heard + 2) + " bytes, as far as its longest note plays");
+            s.data.resize(heard + 2);
+            body[i] = s.data.size();
         }
         s.repeat_start = 0;
         s.repeat_length = 1;
@@ -274,12 +313,19 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
             }
         }
         if (added == 0) {
-            out.losses.push_back(
-                "the samples do not fit the player's three banks even without "
-                "unrolled loops; the checker names those left out");
-            break;
+            // Then the longest sample gives up a tenth of itself.
+            for (std::size_t i = 0; i < m.samples.size(); ++i) {
+                if (m.samples[i].data.size() > added) {
+                    added = m.samples[i].data.size();
+                    longest = i;
+                }
+            }
+            body[longest] = 0;
+            if (added <= 2) {
+                break;
+            }
         }
-        // Even, and never more than the unrolling added.
+        // Even, and never more than the unrolling added (or the sample holds).
         const std::size_t cut = std::min(added, std::max<std::size_t>(2, (added / 10) & ~1u));
         std::vector<std::int8_t>& data = m.samples[longest].data;
         data.erase(data.end() - static_cast<std::ptrdiff_t>(cut), data.end());
@@ -293,9 +339,8 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                                " bytes");
         }
         if (shortened[i]) {
-            out.losses.push_back(name +
-                                 ": its unrolled loop shortened to fit the banks; its longest "
-                                 "notes end early");
+            out.losses.push_back(name + ": shortened to " + with_commas(m.samples[i].data.size()) +
+                                 " bytes to fit the banks; its longest notes end early");
         }
     }
     for (const auto& [meaning, count] : dropped) {

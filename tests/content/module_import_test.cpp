@@ -103,6 +103,25 @@ TEST(ModuleImport, EachLossIsListedWhereItLies) {
     EXPECT_EQ(p[0][0].effect, 0xF) << "a speed stays";
     EXPECT_EQ(p[8][2].period, note_periods[reference_note]);
     EXPECT_EQ(p[4][1].effect, 0);
+
+    // A 15-sample module without a speed, naming a sample past its records.
+    Module old = tracker_module();
+    old.layout = ModuleLayout::fifteen;
+    old.samples.resize(15);
+    old.patterns[0][0][0] = {1, c2, 0, 0};
+    old.patterns[0][20][1] = {0, c2, 0, 0};
+    std::vector<std::uint8_t> bytes = write_module(old);
+    bytes[600 + (20 * 4 + 1) * 4] |= 0x10;  // row 20, channel 2: sample 16, in the high nibble
+    const ImportedModule fixed = import_module(bytes);
+    EXPECT_NE(std::find(fixed.losses.begin(), fixed.losses.end(),
+                        "pattern 0 row 20 channel 2: sample 16 does not exist in this layout; "
+                        "the cell names none"),
+              fixed.losses.end());
+    EXPECT_EQ(fixed.module.patterns[0][20][1].sample, 0);
+    const Cell& start = fixed.module.patterns[0][0][0];
+    EXPECT_EQ(start.effect, 0xF) << "the tracker's starting speed, in the first cell without "
+                                    "an effect";
+    EXPECT_EQ(start.parameter, 6);
     EXPECT_THROW(import_module(std::vector<std::uint8_t>(700, 0)), ContentError)
         << "a file that ends within its patterns";
 }
