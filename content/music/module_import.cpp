@@ -159,6 +159,13 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         m.layout = ModuleLayout::mk;
     }
 
+    // Notes struck with a volume other than their sample's: by sample and volume, the cells.
+    struct Struck {
+        Cell* cell;
+        std::string at;
+    };
+    std::map<std::pair<int, int>, std::vector<Struck>> struck;
+
     // The notes and effects, cell by cell.
     std::map<std::string, int> dropped;  // effect meaning -> cells
     for (std::size_t p = 0; p < m.patterns.size(); ++p) {
@@ -199,6 +206,18 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 if (c.effect == 0 && c.parameter == 0) {
                     continue;
                 }
+                if (c.effect == 0xC && c.period != 0 && c.sample != 0 &&
+                    c.sample <= m.samples.size()) {
+                    // A note struck at a volume: played from a copy of its sample at that
+                    // volume, where a record is free (below).
+                    const int volume = std::min<int>(c.parameter, 64);
+                    if (volume != m.samples[c.sample - 1].volume) {
+                        struck[{c.sample, volume}].push_back({&c, at});
+                    }
+                    c.effect = 0;
+                    c.parameter = 0;
+                    continue;
+                }
                 out.losses.push_back(at + ": " + effect_text(c) + " (" + effect_meaning(c) +
                                      ") dropped");
                 ++dropped[effect_meaning(c)];
@@ -225,6 +244,11 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 "the first row has no room for the starting speed F06; the "
                 "song starts at the speed the previous scene left");
         }
+    }
+
+    std::vector<int> original_volume;
+    for (const SampleRecord& r : m.samples) {
+        original_volume.push_back(r.volume);
     }
 
     // The samples: volume baked, loops unrolled as far as their longest note needs.
@@ -289,6 +313,61 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         }
         s.repeat_start = 0;
         s.repeat_length = 1;
+    }
+
+    // Copies of samples at the volumes their notes are struck with, the most struck first, as
+    // long as records are free and the banks hold them.
+    std::vector<std::pair<std::pair<int, int>, std::vector<Struck>>> by_use(struck.begin(),
+                                                                            struck.end());
+    std::stable_sort(by_use.begin(), by_use.end(), [](const auto& a, const auto& b) {
+        return a.second.size() > b.second.size();
+    });
+    const auto fits_banks = [&m] {
+        std::vector<std::uint32_t> lengths;
+        for (const SampleRecord& r : m.samples) {
+            lengths.push_back(static_cast<std::uint32_t>(r.data.size()));
+        }
+        const std::vector<SamplePlace> places = place_samples(lengths);
+        return std::all_of(places.begin(), places.end(),
+                           [](const SamplePlace& p) { return p.fits(); });
+    };
+    for (auto& [key, cells] : by_use) {
+        const auto [sample, volume] = key;
+        const SampleRecord& from = m.samples[static_cast<std::size_t>(sample - 1)];
+        const auto slot = std::find_if(m.samples.begin(), m.samples.end(),
+                                       [](const SampleRecord& r) { return r.data.empty(); });
+        bool copied = false;
+        if (slot != m.samples.end() && !from.data.empty() && fits_banks()) {
+            const int base =
+                std::max<int>(1, original_volume[static_cast<std::size_t>(sample - 1)]);
+            SampleRecord copy = from;
+            for (std::int8_t& v : copy.data) {
+                v = static_cast<std::int8_t>(std::clamp(v * volume / base, -128, 127));
+            }
+            copy.name = from.name.substr(0, 17) + " C" + std::to_string(volume);
+            *slot = std::move(copy);
+            if (fits_banks()) {
+                const int number = static_cast<int>(slot - m.samples.begin()) + 1;
+                for (Struck& s : cells) {
+                    s.cell->sample = static_cast<std::uint8_t>(number);
+                }
+                out.done.push_back("sample " + std::to_string(sample) + " at volume " +
+                                   std::to_string(volume) + ": copied as sample " +
+                                   std::to_string(number) + " for " + std::to_string(cells.size()) +
+                                   " notes");
+                body[static_cast<std::size_t>(number - 1)] = slot->data.size();
+                copied = true;
+            } else {
+                *slot = SampleRecord{};
+            }
+        }
+        if (!copied) {
+            for (const Struck& s : cells) {
+                out.losses.push_back(s.at + ": C" + std::to_string(volume) +
+                                     " (volume) dropped; no free record or room for a copy");
+            }
+            dropped["volume"] += static_cast<int>(cells.size());
+        }
     }
 
     std::vector<bool> shortened(m.samples.size());

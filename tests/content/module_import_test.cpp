@@ -122,6 +122,22 @@ TEST(ModuleImport, EachLossIsListedWhereItLies) {
     EXPECT_EQ(start.effect, 0xF) << "the tracker's starting speed, in the first cell without "
                                     "an effect";
     EXPECT_EQ(start.parameter, 6);
+
+    // A note struck at volume 16 plays from a copy of its sample at that volume, in the first
+    // free record; one at the sample's own volume needs none.
+    Module loud = tracker_module();
+    loud.patterns[0][40][0] = {1, c2, 0xC, 16};
+    loud.patterns[0][48][0] = {1, c2, 0xC, 32};
+    const ImportedModule copied = import_module(write_module(loud));
+    EXPECT_EQ(copied.module.patterns[0][40][0].sample, 2);
+    EXPECT_EQ(copied.module.patterns[0][40][0].effect, 0) << "the volume is in the copy";
+    EXPECT_EQ(copied.module.patterns[0][48][0].sample, 1);
+    const std::vector<std::int8_t>& once = copied.module.samples[0].data;
+    const std::vector<std::int8_t>& quiet = copied.module.samples[1].data;
+    ASSERT_EQ(quiet.size(), once.size());
+    for (std::size_t i = 0; i < quiet.size(); i += 97) {
+        EXPECT_EQ(quiet[i], once[i] * 16 / 32) << i;
+    }
     EXPECT_THROW(import_module(std::vector<std::uint8_t>(700, 0)), ContentError)
         << "a file that ends within its patterns";
 }
