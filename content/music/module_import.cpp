@@ -370,6 +370,37 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         }
     }
 
+    // Cells that name an empty sample: without a note they change nothing in the player, so
+    // they name none; a note of one is silence in a tracker, so it plays a silent sample.
+    int silent = 0;  // its record number, once made
+    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
+        for (int row = 0; row < rows_per_pattern; ++row) {
+            for (int ch = 0; ch < channel_count; ++ch) {
+                Cell& c = m.patterns[p][row][ch];
+                if (c.sample == 0 || !m.samples[c.sample - 1].data.empty()) {
+                    continue;
+                }
+                if (c.period == 0) {
+                    c.sample = 0;
+                    continue;
+                }
+                if (silent == 0) {
+                    const auto slot =
+                        std::find_if(m.samples.begin(), m.samples.end(),
+                                     [](const SampleRecord& r) { return r.data.empty(); });
+                    const std::size_t index = static_cast<std::size_t>(slot - m.samples.begin());
+                    // The slot found may be the very sample the cell names; it is empty either way.
+                    slot->name = "silence";
+                    slot->data.assign(2, 0);
+                    silent = static_cast<int>(index) + 1;
+                    out.done.push_back("notes of empty samples play sample " +
+                                       std::to_string(silent) + ", two bytes of silence");
+                }
+                c.sample = static_cast<std::uint8_t>(silent);
+            }
+        }
+    }
+
     std::vector<bool> shortened(m.samples.size());
     // The three banks: while samples do not fit, the unrolled ones give back a tenth of what
     // the unrolling added, the longest first.

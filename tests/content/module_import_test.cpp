@@ -138,6 +138,16 @@ TEST(ModuleImport, EachLossIsListedWhereItLies) {
     for (std::size_t i = 0; i < quiet.size(); i += 97) {
         EXPECT_EQ(quiet[i], once[i] * 16 / 32) << i;
     }
+
+    // Cells naming an empty sample: a note of it is silence, a cell without a note names none.
+    Module empty = tracker_module();
+    empty.patterns[0][44][2] = {5, c2, 0, 0};
+    empty.patterns[0][46][2] = {6, 0, 0, 0};
+    const ImportedModule quietened = import_module(write_module(empty));
+    const Cell& note = quietened.module.patterns[0][44][2];
+    ASSERT_NE(note.sample, 0);
+    EXPECT_EQ(quietened.module.samples[note.sample - 1].data, std::vector<std::int8_t>(2, 0));
+    EXPECT_EQ(quietened.module.patterns[0][46][2].sample, 0);
     EXPECT_THROW(import_module(std::vector<std::uint8_t>(700, 0)), ContentError)
         << "a file that ends within its patterns";
 }
