@@ -141,12 +141,8 @@ std::vector<double> longest_notes(const Module& m) {
 
 ImportedModule import_module(std::span<const std::uint8_t> bytes) {
     const ParsedModule parsed = parse_module(bytes);
-    if (!parsed.header_complete || parsed.patterns_present < parsed.pattern_count) {
-        throw ContentError("not a whole module: the file ends within its header or patterns");
-    }
-    if (parsed.pattern_count > max_patterns) {
-        throw ContentError("the module has " + std::to_string(parsed.pattern_count) +
-                           " patterns; the player holds at most " + std::to_string(max_patterns));
+    if (!parsed.header_complete) {
+        throw ContentError("not a whole module: the file ends within its header");
     }
     ImportedModule out;
     out.module = parsed.module;
@@ -154,6 +150,33 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
     if (m.order.empty()) {
         m.order.push_back(parsed.order_table[0]);  // a song length of 0 plays like 1
         out.done.push_back("a song length of 0 taken as 1, as the player does");
+    }
+    // Only the patterns the song plays, numbered as they first play: the order table may name
+    // others beyond the song's length, and files hold patterns that no position plays.
+    std::array<int, 256> number{};
+    number.fill(-1);
+    std::vector<PatternRows> played;
+    for (std::uint8_t& entry : m.order) {
+        if (number[entry] < 0) {
+            if (entry >= m.patterns.size()) {
+                throw ContentError("not a whole module: the file ends before pattern " +
+                                   std::to_string(entry) + ", which the song plays");
+            }
+            number[entry] = static_cast<int>(played.size());
+            played.push_back(m.patterns[entry]);
+        }
+        entry = static_cast<std::uint8_t>(number[entry]);
+    }
+    if (played.size() != m.patterns.size()) {
+        out.done.push_back(std::to_string(played.size()) + " patterns that the song plays kept, " +
+                           "renumbered as they first play, of the " +
+                           std::to_string(parsed.pattern_count) + " the file lays out");
+    }
+    m.patterns = std::move(played);
+    if (m.patterns.size() > static_cast<std::size_t>(max_patterns)) {
+        throw ContentError("the song plays " + std::to_string(m.patterns.size()) +
+                           " different patterns; the player holds at most " +
+                           std::to_string(max_patterns));
     }
     if (m.layout == ModuleLayout::flt4) {
         m.layout = ModuleLayout::mk;

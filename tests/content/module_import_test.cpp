@@ -80,6 +80,21 @@ TEST(ModuleImport, LoopUnrolledForItsLongestNoteAndHeardSo) {
     EXPECT_NEAR(*high - *low, 15, 2) << "the loop's square wave, held to the next note";
 }
 
+// Only the patterns the song plays are kept, numbered as they first play.
+TEST(ModuleImport, PatternsThatTheSongPlaysRenumbered) {
+    Module m = tracker_module();
+    m.patterns.resize(3);
+    m.patterns[2][0][0] = {1, c2, 0xF, 0x03};
+    m.order = {2, 0, 1};
+    std::vector<std::uint8_t> bytes = write_module(m);
+    bytes[950] = 2;  // the song length: pattern 1 is laid out but never played
+    const ImportedModule imported = import_module(bytes);
+    EXPECT_EQ(imported.module.order, (std::vector<std::uint8_t>{0, 1}));
+    ASSERT_EQ(imported.module.patterns.size(), 2u);
+    EXPECT_EQ(imported.module.patterns[0][0][0].parameter, 0x03) << "pattern 2 is now 0";
+    EXPECT_NO_THROW(write_module(imported.module));
+}
+
 TEST(ModuleImport, EachLossIsListedWhereItLies) {
     const ImportedModule imported = import_module(write_module(tracker_module()));
     const char* const expected[] = {
