@@ -118,7 +118,9 @@ std::vector<double> longest_notes(const Module& m) {
                 const Cell& c = m.patterns[pattern][row][ch];
                 if (c.period != 0) {
                     close(playing[ch]);
-                    playing[ch] = {c.sample, nearest_note(c.period), now};
+                    // A silencing note (past the records) ends the last one and starts none.
+                    playing[ch] = {c.sample <= m.samples.size() ? c.sample : 0,
+                                   nearest_note(c.period), now};
                 }
                 if (c.effect == 0xF && c.parameter > 0 && c.parameter < 0x20) {
                     speed = c.parameter;
@@ -189,6 +191,10 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
     };
     std::map<std::pair<int, int>, std::vector<Struck>> struck;
 
+    // A cell to play silence names this until the silent sample has its record.
+    constexpr std::uint8_t silence_marker = 0xFF;
+    int silenced = 0;
+
     // The notes and effects, cell by cell.
     std::map<std::string, int> dropped;  // effect meaning -> cells
     for (std::size_t p = 0; p < m.patterns.size(); ++p) {
@@ -229,6 +235,17 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 if (c.effect == 0 && c.parameter == 0) {
                     continue;
                 }
+                if (c.period == 0 && ((c.effect == 0xC && c.parameter == 0) ||
+                                      (c.effect == 0xE && (c.parameter >> 4) == 0xC))) {
+                    // Volume 0 or a note cut within a note: written out as a note of silence,
+                    // which the player can play; the sample comes below.
+                    c.period = note_periods[reference_note];
+                    c.sample = silence_marker;
+                    c.effect = 0;
+                    c.parameter = 0;
+                    ++silenced;
+                    continue;
+                }
                 if (c.effect == 0xC && c.period != 0 && c.sample != 0 &&
                     c.sample <= m.samples.size()) {
                     // A note struck at a volume: played from a copy of its sample at that
@@ -248,6 +265,11 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 c.parameter = 0;
             }
         }
+    }
+
+    if (silenced != 0) {
+        out.done.push_back(std::to_string(silenced) +
+                           " volume-0 and note-cut effects written out as notes of silence");
     }
 
     // The tracker starts at speed 6; the player keeps the speed the previous scene left.
@@ -400,7 +422,8 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         for (int row = 0; row < rows_per_pattern; ++row) {
             for (int ch = 0; ch < channel_count; ++ch) {
                 Cell& c = m.patterns[p][row][ch];
-                if (c.sample == 0 || !m.samples[c.sample - 1].data.empty()) {
+                if (c.sample == 0 ||
+                    (c.sample != silence_marker && !m.samples[c.sample - 1].data.empty())) {
                     continue;
                 }
                 if (c.period == 0) {
@@ -411,13 +434,22 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                     const auto slot =
                         std::find_if(m.samples.begin(), m.samples.end(),
                                      [](const SampleRecord& r) { return r.data.empty(); });
+                    if (slot == m.samples.end()) {
+                        out.losses.push_back(where(static_cast<int>(p), row, ch) +
+                                             ": no free record for a silent sample; the "
+                                             "note of silence left out");
+                        c = Cell{};
+                        continue;
+                    }
                     const std::size_t index = static_cast<std::size_t>(slot - m.samples.begin());
                     // The slot found may be the very sample the cell names; it is empty either way.
                     slot->name = "silence";
                     slot->data.assign(2, 0);
                     silent = static_cast<int>(index) + 1;
-                    out.done.push_back("notes of empty samples play sample " +
-                                       std::to_string(silent) + ", two bytes of silence");
+                    out.done.push_back(
+                        "notes of empty samples, volume 0 and note cuts play "
+                        "sample " +
+                        std::to_string(silent) + ", two bytes of silence");
                 }
                 c.sample = static_cast<std::uint8_t>(silent);
             }

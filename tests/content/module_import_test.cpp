@@ -163,6 +163,18 @@ TEST(ModuleImport, EachLossIsListedWhereItLies) {
     ASSERT_NE(note.sample, 0);
     EXPECT_EQ(quietened.module.samples[note.sample - 1].data, std::vector<std::int8_t>(2, 0));
     EXPECT_EQ(quietened.module.patterns[0][46][2].sample, 0);
+
+    // Volume 0 and a note cut within a note are written out as notes of that silence.
+    Module cut = tracker_module();
+    cut.patterns[0][20][0] = {0, 0, 0xC, 0x00};
+    cut.patterns[0][40][0] = {0, 0, 0xE, 0xC2};
+    const ImportedModule written = import_module(write_module(cut));
+    for (const int row : {20, 40}) {
+        const Cell& c = written.module.patterns[0][row][0];
+        ASSERT_NE(c.sample, 0) << row;
+        EXPECT_NE(c.period, 0) << row;
+        EXPECT_EQ(written.module.samples[c.sample - 1].data, std::vector<std::int8_t>(2, 0)) << row;
+    }
     EXPECT_THROW(import_module(std::vector<std::uint8_t>(700, 0)), ContentError)
         << "a file that ends within its patterns";
 }
