@@ -139,22 +139,49 @@ std::vector<double> longest_notes(const Module& m) {
     return longest;
 }
 
-}  // namespace
+// A cell to play silence names this until the silent sample has its record.
+constexpr std::uint8_t silence_marker = 0xFF;
 
-ImportedModule import_module(std::span<const std::uint8_t> bytes) {
-    const ParsedModule parsed = parse_module(bytes);
-    if (!parsed.header_complete) {
-        throw ContentError("not a whole module: the file ends within its header");
-    }
+// A note struck with a volume other than its sample's, waiting for a copy of the sample.
+struct Struck {
+    Cell* cell;
+    std::string at;
+};
+
+// The import's work in progress, step by step.
+struct Import {
     ImportedModule out;
-    out.module = parsed.module;
     Module& m = out.module;
+    std::map<std::string, int> dropped;                         // effect meaning -> cells
+    std::map<std::pair<int, int>, std::vector<Struck>> struck;  // (sample, volume) -> notes
+    int silenced = 0;                     // cells written out as notes of silence
+    std::vector<int> original_volume;     // per record, as the file had it
+    std::vector<std::size_t> body;        // bytes before any unrolling, per record
+    std::vector<std::size_t> loop_bytes;  // the loop unrolled, 0 for none
+    std::vector<bool> shortened;          // cut to fit the banks
+
+    Import() = default;
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+};
+
+bool fits_banks(const Module& m) {
+    std::vector<std::uint32_t> lengths;
+    for (const SampleRecord& r : m.samples) {
+        lengths.push_back(static_cast<std::uint32_t>(r.data.size()));
+    }
+    const std::vector<SamplePlace> places = place_samples(lengths);
+    return std::all_of(places.begin(), places.end(), [](const SamplePlace& p) { return p.fits(); });
+}
+
+// Only the patterns the song plays, numbered as they first play: the order table may name
+// others beyond the song's length, and files hold patterns that no position plays.
+void keep_played_patterns(Import& im, const ParsedModule& parsed) {
+    Module& m = im.m;
     if (m.order.empty()) {
         m.order.push_back(parsed.order_table[0]);  // a song length of 0 plays like 1
-        out.done.push_back("a song length of 0 taken as 1, as the player does");
+        im.out.done.push_back("a song length of 0 taken as 1, as the player does");
     }
-    // Only the patterns the song plays, numbered as they first play: the order table may name
-    // others beyond the song's length, and files hold patterns that no position plays.
     std::array<int, 256> number{};
     number.fill(-1);
     std::vector<PatternRows> played;
@@ -170,9 +197,10 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         entry = static_cast<std::uint8_t>(number[entry]);
     }
     if (played.size() != m.patterns.size()) {
-        out.done.push_back(std::to_string(played.size()) + " patterns that the song plays kept, " +
-                           "renumbered as they first play, of the " +
-                           std::to_string(parsed.pattern_count) + " the file lays out");
+        im.out.done.push_back(std::to_string(played.size()) +
+                              " patterns that the song plays kept, renumbered as they first "
+                              "play, of the " +
+                              std::to_string(parsed.pattern_count) + " the file lays out");
     }
     m.patterns = std::move(played);
     if (m.patterns.size() > static_cast<std::size_t>(max_patterns)) {
@@ -180,99 +208,92 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                            " different patterns; the player holds at most " +
                            std::to_string(max_patterns));
     }
-    if (m.layout == ModuleLayout::flt4) {
-        m.layout = ModuleLayout::mk;
+}
+
+// One cell: its sample and period made ones the player knows, effects D and F kept as the
+// player reads them, volume 0 and note cuts marked for notes of silence, notes struck at a
+// volume gathered for copies, the rest dropped.
+void convert_cell(Import& im, Cell& c, const std::string& at) {
+    ImportedModule& out = im.out;
+    const Module& m = im.m;
+    if (c.sample > m.samples.size()) {
+        out.losses.push_back(at + ": sample " + std::to_string(c.sample) +
+                             " does not exist in this layout; the cell names none");
+        c.sample = 0;
     }
+    if (c.period != 0 && !note_index_of_period(c.period)) {
+        const int note = nearest_note(c.period);
+        out.losses.push_back(at + ": period " + std::to_string(c.period) + " played as " +
+                             note_name(note));
+        c.period = note_periods[note];
+    }
+    if (c.effect == 0xD) {
+        if (c.parameter != 0) {
+            out.losses.push_back(at + ": " + effect_text(c) + " breaks to row 0, not to row " +
+                                 std::to_string((c.parameter >> 4) * 10 + (c.parameter & 0x0F)));
+            c.parameter = 0;
+        }
+        return;
+    }
+    if (c.effect == 0xF) {
+        if (c.parameter == 0 || c.parameter >= 0x20) {
+            out.losses.push_back(at + ": " + effect_text(c) + " dropped (" +
+                                 (c.parameter == 0 ? "a stop" : "a tempo") +
+                                 ", which the player does not know)");
+            c.effect = 0;
+            c.parameter = 0;
+        }
+        return;
+    }
+    if (c.effect == 0 && c.parameter == 0) {
+        return;
+    }
+    if (c.period == 0 &&
+        ((c.effect == 0xC && c.parameter == 0) || (c.effect == 0xE && (c.parameter >> 4) == 0xC))) {
+        // Volume 0 or a note cut within a note: written out as a note of silence,
+        // which the player can play; the sample comes below.
+        c.period = note_periods[reference_note];
+        c.sample = silence_marker;
+        c.effect = 0;
+        c.parameter = 0;
+        ++im.silenced;
+        return;
+    }
+    if (c.effect == 0xC && c.period != 0 && c.sample != 0 && c.sample <= m.samples.size()) {
+        // A note struck at a volume: played from a copy of its sample at that
+        // volume, where a record is free (below).
+        const int volume = std::min<int>(c.parameter, 64);
+        if (volume != m.samples[c.sample - 1].volume) {
+            im.struck[{c.sample, volume}].push_back({&c, at});
+        }
+        c.effect = 0;
+        c.parameter = 0;
+        return;
+    }
+    out.losses.push_back(at + ": " + effect_text(c) + " (" + effect_meaning(c) + ") dropped");
+    ++im.dropped[effect_meaning(c)];
+    c.effect = 0;
+    c.parameter = 0;
+}
 
-    // Notes struck with a volume other than their sample's: by sample and volume, the cells.
-    struct Struck {
-        Cell* cell;
-        std::string at;
-    };
-    std::map<std::pair<int, int>, std::vector<Struck>> struck;
-
-    // A cell to play silence names this until the silent sample has its record.
-    constexpr std::uint8_t silence_marker = 0xFF;
-    int silenced = 0;
-
-    // The notes and effects, cell by cell.
-    std::map<std::string, int> dropped;  // effect meaning -> cells
-    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
+void convert_cells(Import& im) {
+    for (std::size_t p = 0; p < im.m.patterns.size(); ++p) {
         for (int row = 0; row < rows_per_pattern; ++row) {
             for (int ch = 0; ch < channel_count; ++ch) {
-                Cell& c = m.patterns[p][row][ch];
-                const std::string at = where(static_cast<int>(p), row, ch);
-                if (c.sample > m.samples.size()) {
-                    out.losses.push_back(at + ": sample " + std::to_string(c.sample) +
-                                         " does not exist in this layout; the cell names none");
-                    c.sample = 0;
-                }
-                if (c.period != 0 && !note_index_of_period(c.period)) {
-                    const int note = nearest_note(c.period);
-                    out.losses.push_back(at + ": period " + std::to_string(c.period) +
-                                         " played as " + note_name(note));
-                    c.period = note_periods[note];
-                }
-                if (c.effect == 0xD) {
-                    if (c.parameter != 0) {
-                        out.losses.push_back(
-                            at + ": " + effect_text(c) + " breaks to row 0, not to row " +
-                            std::to_string((c.parameter >> 4) * 10 + (c.parameter & 0x0F)));
-                        c.parameter = 0;
-                    }
-                    continue;
-                }
-                if (c.effect == 0xF) {
-                    if (c.parameter == 0 || c.parameter >= 0x20) {
-                        out.losses.push_back(at + ": " + effect_text(c) + " dropped (" +
-                                             (c.parameter == 0 ? "a stop" : "a tempo") +
-                                             ", which the player does not know)");
-                        c.effect = 0;
-                        c.parameter = 0;
-                    }
-                    continue;
-                }
-                if (c.effect == 0 && c.parameter == 0) {
-                    continue;
-                }
-                if (c.period == 0 && ((c.effect == 0xC && c.parameter == 0) ||
-                                      (c.effect == 0xE && (c.parameter >> 4) == 0xC))) {
-                    // Volume 0 or a note cut within a note: written out as a note of silence,
-                    // which the player can play; the sample comes below.
-                    c.period = note_periods[reference_note];
-                    c.sample = silence_marker;
-                    c.effect = 0;
-                    c.parameter = 0;
-                    ++silenced;
-                    continue;
-                }
-                if (c.effect == 0xC && c.period != 0 && c.sample != 0 &&
-                    c.sample <= m.samples.size()) {
-                    // A note struck at a volume: played from a copy of its sample at that
-                    // volume, where a record is free (below).
-                    const int volume = std::min<int>(c.parameter, 64);
-                    if (volume != m.samples[c.sample - 1].volume) {
-                        struck[{c.sample, volume}].push_back({&c, at});
-                    }
-                    c.effect = 0;
-                    c.parameter = 0;
-                    continue;
-                }
-                out.losses.push_back(at + ": " + effect_text(c) + " (" + effect_meaning(c) +
-                                     ") dropped");
-                ++dropped[effect_meaning(c)];
-                c.effect = 0;
-                c.parameter = 0;
+                convert_cell(im, im.m.patterns[p][row][ch], where(static_cast<int>(p), row, ch));
             }
         }
     }
-
-    if (silenced != 0) {
-        out.done.push_back(std::to_string(silenced) +
-                           " volume-0 and note-cut effects written out as notes of silence");
+    if (im.silenced != 0) {
+        im.out.done.push_back(std::to_string(im.silenced) +
+                              " volume-0 and note-cut effects written out as notes of silence");
     }
+}
 
-    // The tracker starts at speed 6; the player keeps the speed the previous scene left.
+// The tracker starts at speed 6; the player keeps the speed the previous scene left.
+void start_at_tracker_speed(Import& im) {
+    ImportedModule& out = im.out;
+    Module& m = im.m;
     if (PatternRows& first = m.patterns[m.order.front()];
         std::none_of(first[0].begin(), first[0].end(), [](const Cell& c) {
             return c.effect == 0xF && c.parameter > 0 && c.parameter < 0x20;
@@ -290,16 +311,21 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 "song starts at the speed the previous scene left");
         }
     }
+}
 
-    std::vector<int> original_volume;
+// The samples: volume baked, finetune dropped, loops unrolled as far as their longest note
+// needs, one-shot samples cut where their longest note ends, samples never played left out.
+void prepare_samples(Import& im) {
+    ImportedModule& out = im.out;
+    Module& m = im.m;
     for (const SampleRecord& r : m.samples) {
-        original_volume.push_back(r.volume);
+        im.original_volume.push_back(r.volume);
     }
-
-    // The samples: volume baked, loops unrolled as far as their longest note needs.
     const std::vector<double> needed = longest_notes(m);
-    std::vector<std::size_t> body(m.samples.size());        // bytes before any unrolling
-    std::vector<std::size_t> loop_bytes(m.samples.size());  // 0: no loop
+    std::vector<std::size_t>& body = im.body;
+    body.assign(m.samples.size(), 0);
+    im.loop_bytes.assign(m.samples.size(), 0);
+    std::vector<std::size_t>& loop_bytes = im.loop_bytes;
     for (std::size_t i = 0; i < m.samples.size(); ++i) {
         SampleRecord& s = m.samples[i];
         const std::string name = "sample " + std::to_string(i + 1);
@@ -359,39 +385,34 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         s.repeat_start = 0;
         s.repeat_length = 1;
     }
+}
 
-    // Copies of samples at the volumes their notes are struck with, the most struck first, as
-    // long as records are free and the banks hold them.
-    std::vector<std::pair<std::pair<int, int>, std::vector<Struck>>> by_use(struck.begin(),
-                                                                            struck.end());
+// Copies of samples at the volumes their notes are struck with, the most struck first, as
+// long as records are free and the banks hold them.
+void copy_struck_volumes(Import& im) {
+    ImportedModule& out = im.out;
+    Module& m = im.m;
+    std::vector<std::pair<std::pair<int, int>, std::vector<Struck>>> by_use(im.struck.begin(),
+                                                                            im.struck.end());
     std::stable_sort(by_use.begin(), by_use.end(), [](const auto& a, const auto& b) {
         return a.second.size() > b.second.size();
     });
-    const auto fits_banks = [&m] {
-        std::vector<std::uint32_t> lengths;
-        for (const SampleRecord& r : m.samples) {
-            lengths.push_back(static_cast<std::uint32_t>(r.data.size()));
-        }
-        const std::vector<SamplePlace> places = place_samples(lengths);
-        return std::all_of(places.begin(), places.end(),
-                           [](const SamplePlace& p) { return p.fits(); });
-    };
     for (auto& [key, cells] : by_use) {
         const auto [sample, volume] = key;
         const SampleRecord& from = m.samples[static_cast<std::size_t>(sample - 1)];
         const auto slot = std::find_if(m.samples.begin(), m.samples.end(),
                                        [](const SampleRecord& r) { return r.data.empty(); });
         bool copied = false;
-        if (slot != m.samples.end() && !from.data.empty() && fits_banks()) {
+        if (slot != m.samples.end() && !from.data.empty() && fits_banks(m)) {
             const int base =
-                std::max<int>(1, original_volume[static_cast<std::size_t>(sample - 1)]);
+                std::max<int>(1, im.original_volume[static_cast<std::size_t>(sample - 1)]);
             SampleRecord copy = from;
             for (std::int8_t& v : copy.data) {
                 v = static_cast<std::int8_t>(std::clamp(v * volume / base, -128, 127));
             }
             copy.name = from.name.substr(0, 17) + " C" + std::to_string(volume);
             *slot = std::move(copy);
-            if (fits_banks()) {
+            if (fits_banks(m)) {
                 const int number = static_cast<int>(slot - m.samples.begin()) + 1;
                 for (Struck& s : cells) {
                     s.cell->sample = static_cast<std::uint8_t>(number);
@@ -400,7 +421,7 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                                    std::to_string(volume) + ": copied as sample " +
                                    std::to_string(number) + " for " + std::to_string(cells.size()) +
                                    " notes");
-                body[static_cast<std::size_t>(number - 1)] = slot->data.size();
+                im.body[static_cast<std::size_t>(number - 1)] = slot->data.size();
                 copied = true;
             } else {
                 *slot = SampleRecord{};
@@ -411,12 +432,17 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                 out.losses.push_back(s.at + ": C" + std::to_string(volume) +
                                      " (volume) dropped; no free record or room for a copy");
             }
-            dropped["volume"] += static_cast<int>(cells.size());
+            im.dropped["volume"] += static_cast<int>(cells.size());
         }
     }
+}
 
-    // Cells that name an empty sample: without a note they change nothing in the player, so
-    // they name none; a note of one is silence in a tracker, so it plays a silent sample.
+// Cells that name an empty sample: without a note they change nothing in the player, so they
+// name none; a note of one is silence in a tracker, so it plays a silent sample, as do the
+// notes of silence written out for volume 0 and note cuts.
+void give_silence_a_sample(Import& im) {
+    ImportedModule& out = im.out;
+    Module& m = im.m;
     int silent = 0;  // its record number, once made
     for (std::size_t p = 0; p < m.patterns.size(); ++p) {
         for (int row = 0; row < rows_per_pattern; ++row) {
@@ -442,10 +468,12 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
                         continue;
                     }
                     const std::size_t index = static_cast<std::size_t>(slot - m.samples.begin());
-                    // The slot found may be the very sample the cell names; it is empty either way.
+                    // The slot found may be the very sample the cell names; it is empty either
+                    // way.
                     slot->name = "silence";
                     slot->data.assign(2, 0);
                     silent = static_cast<int>(index) + 1;
+                    im.body[index] = slot->data.size();  // never cut to fit the banks
                     out.done.push_back(
                         "notes of empty samples, volume 0 and note cuts play "
                         "sample " +
@@ -455,10 +483,14 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
             }
         }
     }
+}
 
-    std::vector<bool> shortened(m.samples.size());
-    // The three banks: while samples do not fit, the unrolled ones give back a tenth of what
-    // the unrolling added, the longest first.
+// The three banks: while samples do not fit, the unrolled ones give back a tenth of what the
+// unrolling added, the longest first; then the longest samples give up a tenth of themselves.
+void fit_banks(Import& im) {
+    Module& m = im.m;
+    std::vector<std::size_t>& body = im.body;
+    im.shortened.assign(m.samples.size(), false);
     for (;;) {
         std::vector<std::uint32_t> lengths;
         for (const SampleRecord& s : m.samples) {
@@ -494,25 +526,52 @@ ImportedModule import_module(std::span<const std::uint8_t> bytes) {
         const std::size_t cut = std::min(added, std::max<std::size_t>(2, (added / 10) & ~1u));
         std::vector<std::int8_t>& data = m.samples[longest].data;
         data.erase(data.end() - static_cast<std::ptrdiff_t>(cut), data.end());
-        shortened[longest] = true;
+        im.shortened[longest] = true;
     }
+}
+
+void summarise(Import& im) {
+    ImportedModule& out = im.out;
+    const Module& m = im.m;
     for (std::size_t i = 0; i < m.samples.size(); ++i) {
         const std::string name = "sample " + std::to_string(i + 1);
-        if (loop_bytes[i] != 0) {
-            out.done.push_back(name + ": its loop of " + with_commas(loop_bytes[i]) +
+        if (im.loop_bytes[i] != 0) {
+            out.done.push_back(name + ": its loop of " + with_commas(im.loop_bytes[i]) +
                                " bytes unrolled to " + with_commas(m.samples[i].data.size()) +
                                " bytes");
         }
-        if (shortened[i]) {
+        if (im.shortened[i]) {
             out.losses.push_back(name + ": shortened to " + with_commas(m.samples[i].data.size()) +
                                  " bytes to fit the banks; its longest notes end early");
         }
     }
-    for (const auto& [meaning, count] : dropped) {
+    for (const auto& [meaning, count] : im.dropped) {
         out.done.push_back(std::to_string(count) + " " + meaning +
                            (count == 1 ? " effect" : " effects") + " dropped in all");
     }
-    return out;
+}
+
+}  // namespace
+
+ImportedModule import_module(std::span<const std::uint8_t> bytes) {
+    const ParsedModule parsed = parse_module(bytes);
+    if (!parsed.header_complete) {
+        throw ContentError("not a whole module: the file ends within its header");
+    }
+    Import im;
+    im.out.module = parsed.module;
+    if (im.m.layout == ModuleLayout::flt4) {
+        im.m.layout = ModuleLayout::mk;
+    }
+    keep_played_patterns(im, parsed);
+    convert_cells(im);
+    start_at_tracker_speed(im);
+    prepare_samples(im);
+    copy_struck_volumes(im);
+    give_silence_a_sample(im);
+    fit_banks(im);
+    summarise(im);
+    return std::move(im.out);
 }
 
 }  // namespace pelomar::content
