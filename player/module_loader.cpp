@@ -95,7 +95,10 @@ struct LeftOut {
 std::string number_list(const std::vector<unsigned>& numbers) {
     std::string text;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+        if (i != 0) {
+            text += ", ";
+        }
+        text += std::to_string(numbers[i]);
     }
     return text;
 }

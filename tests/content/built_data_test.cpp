@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(AllThree, BuiltModules,
                          ::testing::Values(ModuleCase{"Pelomar.001", ModuleLayout::mk},
                                            ModuleCase{"PeLomar.002", ModuleLayout::flt4},
                                            ModuleCase{"PeLomar.007", ModuleLayout::fifteen}),
-                         [](const auto& info) {
-                             return "scene_" + std::to_string(info.index + 1);
+                         [](const auto& param_info) {
+                             return "scene_" + std::to_string(param_info.index + 1);
                          });
 
 class BuiltPictures : public ::testing::TestWithParam<int> {};

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return font;
                },
                "empty glyphs: A", 0}),
-    [](const auto& info) { return "case_" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case_" + std::to_string(param_info.index); });
 
 TEST(Check, ABreakInTheLastRowAndALoopAreWarnedAbout) {
     Module m = small_module(ModuleLayout::mk, 2, {100});

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Module& m) { m.layout = ModuleLayout::fifteen; }, "needs 15 sample records"},
         LimitCase{"a title of 21 characters", [](Module& m) { m.title = std::string(21, 'x'); },
                   "longer than 20"}),
-    [](const auto& info) { return "case_" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case_" + std::to_string(param_info.index); });
 
 TEST(ModuleLargestValues, AreWritten) {
     Module m = small_module(ModuleLayout::mk, 63, {65'534});

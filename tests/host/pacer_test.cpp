@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Displays, Pacing,
                                            PaceCase{75, 0}, PaceCase{75, 200}, PaceCase{75, -200},
                                            PaceCase{144, 0}, PaceCase{144, 200},
                                            PaceCase{144, -200}),
-                         [](const ::testing::TestParamInfo<PaceCase>& info) {
-                             const int ppm = static_cast<int>(info.param.sound_ppm);
-                             return std::to_string(static_cast<int>(info.param.display_hz)) +
+                         [](const ::testing::TestParamInfo<PaceCase>& param_info) {
+                             const int ppm = static_cast<int>(param_info.param.sound_ppm);
+                             return std::to_string(static_cast<int>(param_info.param.display_hz)) +
                                     "Hz_sound" + (ppm < 0 ? "_minus" : "_plus") +
                                     std::to_string(std::abs(ppm)) + "ppm";
                          });
