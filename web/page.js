@@ -19,6 +19,8 @@ const image = screen2d.createImageData(FRAME_WIDTH, FRAME_HEIGHT);
 const overlay = document.getElementById("overlay");
 const message = document.getElementById("message");
 const againButton = document.getElementById("again");
+const cue = document.getElementById("cue");
+const note = document.getElementById("note");
 
 // Figures for tests and for the curious: window.pelomarStats.
 const stats = {frames: 0, busyMs: 0, firstFrameMs: null, soundStartSeconds: null, soundPeak: 0};
@@ -137,10 +139,7 @@ class LiveRun {
       this.demo.destroy();
     }
     this.demo = this.core.create(params.get("keys") || "", this.sound.rate, 0);
-    this.sound.newRun().then(() => {
-      document.getElementById("note").textContent =
-        this.sound.problem ? "No sound: " + this.sound.problem + "." : "";
-    });
+    this.sound.newRun();
     stats.soundStartSeconds = null;
     stats.soundPeak = 0;
     stats.ended = false;
@@ -157,9 +156,21 @@ class LiveRun {
     document.getElementById("choices").hidden = !visible;
   }
 
+  // The cue for a gesture while the sound waits for one, and the words for a sound that
+  // cannot play.
+  showSoundState() {
+    const sound = this.sound;
+    cue.hidden = !sound.waiting || sound.suspendedByPage;
+    const text = sound.problem ? `No sound: ${sound.problem}; the demo plays silent.` : "";
+    if (note.textContent !== text) {
+      note.textContent = text;
+    }
+  }
+
   // One display refresh: runs the machine on to the audio clock (or the wall clock when no
   // sound plays) and shows the newest frame.
   tick(nowMs) {
+    this.showSoundState();
     if (this.over) {
       return;
     }
@@ -263,7 +274,9 @@ class LiveRun {
       this.soundBeforePause = this.sound.running;
       this.sound.suspend();
     } else {
-      this.sound.resume();
+      if (this.soundBeforePause) {
+        this.sound.unsuspend();
+      }
       // The sound takes a moment to start again; the demo waits for it rather than run on
       // by the wall clock and drop that moment's sound.
       this.waitForSoundUntil = this.soundBeforePause ? performance.now() + SOUND_RESUME_MS : 0;
@@ -299,8 +312,11 @@ function runLive(core, sound) {
   }
   window.pelomarRun = run;
 
+  // Any first gesture starts the sound: a key, a click or a tap anywhere on the page.
+  for (const gesture of ["keydown", "pointerdown", "pointerup", "click", "touchend"]) {
+    document.addEventListener(gesture, () => sound.resume(), {capture: true});
+  }
   document.addEventListener("keydown", (event) => {
-    sound.resume();
     if (event.target instanceof HTMLButtonElement && (event.key === "Enter" || event.key === " ")) {
       return;  // the button's own click
     }
@@ -339,12 +355,10 @@ function runLive(core, sound) {
   });
   for (const button of document.querySelectorAll("button[data-key]")) {
     button.addEventListener("click", () => {
-      sound.resume();
       run.press(button.dataset.key);
     });
   }
   againButton.addEventListener("click", () => {
-    sound.resume();
     run.start();
   });
   document.getElementById("full").addEventListener("click", toggleFullScreen);

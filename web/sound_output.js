@@ -3,12 +3,16 @@
 // samples that the emulated PC synthesizes at that rate, and its count of samples played is
 // the clock by which the page paces the demo.
 
+const START_WAIT_MS = 1500;  // how long a gesture's start of the sound may take
+
 class SoundOutput {
   constructor() {
     this.context = null;
     this.node = null;
     this.loaded = null;
     this.problem = "";  // why there is no sound; empty while there is
+    this.startCheck = null;
+    this.suspendedByPage = false;
     try {
       this.context = new AudioContext({latencyHint: "interactive"});
     } catch (e) {
@@ -63,16 +67,39 @@ class SoundOutput {
     this.report.time = this.context.currentTime;  // nothing played yet as of now
   }
 
-  // The context may start only on a key or a click (browsers' autoplay rule).
+  // Whether the context waits for a gesture before it plays (browsers' autoplay rule).
+  get waiting() {
+    return this.context !== null && !this.problem && this.context.state === "suspended";
+  }
+
+  // The context may start only on a gesture: a key, a click or a tap. One that does not
+  // start within START_WAIT_MS gives the sound up, and `problem` says so.
   resume() {
-    if (this.context && this.context.state !== "running") {
-      this.context.resume().catch(() => {});
+    if (!this.context || this.context.state === "running" || this.problem) {
+      return;
+    }
+    this.context.resume().catch((e) => {
+      this.problem = "the browser did not start the sound (" + e.message + ")";
+    });
+    if (!this.startCheck) {
+      this.startCheck = setTimeout(() => {
+        this.startCheck = null;
+        if (this.context.state !== "running" && !this.suspendedByPage && !this.problem) {
+          this.problem = "the browser did not start the sound";
+        }
+      }, START_WAIT_MS);
     }
   }
   suspend() {
     if (this.context) {
+      this.suspendedByPage = true;
       this.context.suspend().catch(() => {});
     }
+  }
+  // After a suspend(): plays again (the page is shown again).
+  unsuspend() {
+    this.suspendedByPage = false;
+    this.resume();
   }
 
   // Whether the audio clock runs: the context plays and its time moves on. A context that

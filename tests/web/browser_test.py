@@ -2,12 +2,14 @@
 """The web page in real browsers. Debian's Chromium, headless, driven through its DevTools
 protocol on a pipe: frames of the three scenes in the frame-exact mode equal the native
 program's screenshots pixel for pixel (also on screens of 1.5 to 3 device pixels to the CSS
-pixel), and wrong parameters are refused with a message; `f` fills the screen and leaves it;
+pixel), and wrong parameters are refused with a message; before the first gesture the page
+asks for one and a click on the picture starts the sound; `f` fills the screen and leaves it;
 keys typed into the live page reach the prompt and step the scenes to the end and its "play
 again", after which a choice button answers the new prompt; the demo pauses while the page is
 hidden; the sound that the page makes reaches the AudioWorklet, as many samples as the
 virtual time asks for. Debian's Firefox, headless, driven through Marionette: the same
-frames, pixel for pixel, at 1, 1.5 and 2 device pixels to the CSS pixel. Both browsers run
+frames, pixel for pixel, at 1, 1.5 and 2 device pixels to the CSS pixel, and the sound
+started by a click, or words that say it could not be. Both browsers run
 with a font configuration of no fonts, so that every machine shows the page as a bare system
 would. Prints the figures it sees: the time to the prompt and the computing time per second
 of demo.
@@ -40,7 +42,7 @@ class Browser:
         args = [executable, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + profile, "--remote-debugging-pipe",
-                "--autoplay-policy=no-user-gesture-required", "--window-size=640,400",
+                "--autoplay-policy=document-user-activation-required", "--window-size=640,400",
                 # A busy machine must not slow the page's timers and frames down.
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 "--disable-backgrounding-occluded-windows",
@@ -131,6 +133,15 @@ class Browser:
         time.sleep(hold)
         self.key(key, code, False)
 
+    def click(self, selector):
+        """A click with the mouse in the middle of the element."""
+        x, y = self.evaluate(f"(() => {{ const box = document.querySelector('{selector}')"
+                             ".getBoundingClientRect(); return [box.x + box.width / 2, "
+                             "box.y + box.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", session=True, type=kind, x=x, y=y,
+                      button="left", clickCount=1)
+
     def screenshot(self):
         # The whole viewport, cut to its top-left 640 × 400 device pixels here: a clip of
         # 640 / 1.5 CSS pixels comes back from some Chromium versions as 639 × 399.
@@ -209,6 +220,12 @@ class Firefox:
 
     def navigate(self, url):
         self.call("WebDriver:Navigate", url=url)
+
+    def click(self, selector):
+        """A click with the pointer in the middle of the element."""
+        found = self.call("WebDriver:FindElement", using="css selector", value=selector)
+        element = found.get("value", found)
+        self.call("WebDriver:ElementClick", id=next(iter(element.values())))
 
     def screenshot(self):
         # The viewport in device pixels.
@@ -324,6 +341,25 @@ def check_pause_when_hidden(browser):
                              f"the second after it showed again")
 
 
+def check_sound_cue(browser, base, name):
+    """Before the first gesture the page asks for one over the picture; a click on the
+    picture starts the sound, or where the browser will not start it the page says so."""
+    browser.navigate(f"{base}/index.html")
+    browser.wait_for("window.pelomarStats && window.pelomarStats.firstFrameMs !== null", 30,
+                     f"{name}: the prompt shown")
+    state = "window.pelomarRun.sound.context.state"
+    if browser.evaluate(state) != "suspended":
+        raise AssertionError(f"{name}: the sound runs before any gesture")
+    browser.wait_for("!document.getElementById('cue').hidden", 5, f"{name}: the cue for sound")
+    browser.click("#picture")
+    browser.wait_for(f"document.getElementById('cue').hidden && ({state} === 'running' || "
+                     "document.getElementById('note').textContent.startsWith('No sound: '))",
+                     10, f"{name}: the sound or its words after a click on the picture")
+    told = browser.evaluate("document.getElementById('note').textContent")
+    print(f"{name}: after a click on the picture: {told or 'the sound runs'}")
+    return told
+
+
 def check_live(browser, base):
     """Keys reach the prompt and step the scenes; the sound reaches the AudioWorklet."""
     browser.navigate(f"{base}/index.html")
@@ -414,6 +450,8 @@ def main():
                                      density)
                     browser.set_density(1)
                     check_refusals(browser, base)
+                    if check_sound_cue(browser, base, "Chromium"):
+                        raise AssertionError("Chromium did not start the sound on a click")
                     check_live(browser, base)
                 finally:
                     browser.close()
@@ -427,6 +465,8 @@ def main():
                         check_no_fonts(browser, "Firefox")
                         check_frames(browser, "Firefox", base, expected, scratch,
                                      FRAMES if density == 1 else FRAMES[1:2], density)
+                        if density == 1:
+                            check_sound_cue(browser, base, "Firefox")
                     finally:
                         browser.close()
         finally:
