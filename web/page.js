@@ -126,7 +126,7 @@ class LiveRun {
     this.demo = null;
     this.paused = document.hidden;
     this.releases = [];     // [key name, frames left] of keys pressed by a button
-    this.held = new Set();  // keys held down on the keyboard
+    this.held = new Map();  // keys held down on the keyboard: event code to PC key name
     this.wallBase = null;   // wall-clock seconds at virtual time 0, when not paced by sound
     this.soundBeforePause = false;
     this.waitForSoundUntil = 0;  // performance.now() until which the tick waits for the sound
@@ -153,6 +153,7 @@ class LiveRun {
   }
 
   showChoices(visible) {
+    this.atPrompt = visible;
     document.getElementById("choices").hidden = !visible;
   }
 
@@ -246,18 +247,26 @@ class LiveRun {
     show(failure ? "The demo stopped: " + failure : "The end.", true);
   }
 
-  keyDown(name) {
-    if (this.demo && !this.over && !this.held.has(name)) {
-      this.held.add(name);
+  // A key of the keyboard (its code) goes down as the PC key `name`.
+  keyDown(code, name) {
+    if (this.demo && !this.over && !this.held.has(code)) {
+      this.held.set(code, name);
       this.demo.keyDown(name);
       this.showChoices(false);
     }
   }
 
-  keyUp(name) {
-    if (this.held.delete(name) && this.demo && !this.over) {
+  // True when the key was the demo's.
+  keyUp(code) {
+    const name = this.held.get(code);
+    if (name === undefined) {
+      return false;
+    }
+    this.held.delete(code);
+    if (this.demo && !this.over) {
       this.demo.keyUp(name);
     }
+    return true;
   }
 
   // A button: the key goes down now and comes up a few frames later.
@@ -320,37 +329,39 @@ function runLive(core, sound) {
     if (event.target instanceof HTMLButtonElement && (event.key === "Enter" || event.key === " ")) {
       return;  // the button's own click
     }
+    const shortcut = pageShortcut(event);
+    if (shortcut !== null) {
+      event.preventDefault();
+      if (!event.repeat) {
+        document.getElementById(shortcut).click();
+      }
+      return;
+    }
     if (run.over) {
-      if (event.key === "Enter" || event.key === " ") {
+      if (event.key === "Enter" && plainKey(event)) {
         event.preventDefault();
         run.start();
       }
       return;
     }
-    if (event.key.toLowerCase() === "f" && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      event.preventDefault();
-      toggleFullScreen();
-      return;
-    }
-    const name = pcKeyName(event);
+    const name = demoKeyName(event, run.atPrompt);
     if (name !== null) {
       event.preventDefault();
       if (!event.repeat) {
-        run.keyDown(name);
+        run.keyDown(event.code, name);
       }
     }
   });
+  // A key comes up as the key it went down as, though the prompt may have gone meanwhile.
   document.addEventListener("keyup", (event) => {
-    const name = pcKeyName(event);
-    if (name !== null) {
+    if (run.keyUp(event.code)) {
       event.preventDefault();
-      run.keyUp(name);
     }
   });
   // A key held when the page loses the focus would otherwise stay down.
   window.addEventListener("blur", () => {
-    for (const name of [...run.held]) {
-      run.keyUp(name);
+    for (const code of [...run.held.keys()]) {
+      run.keyUp(code);
     }
   });
   for (const button of document.querySelectorAll("button[data-key]")) {

@@ -360,6 +360,45 @@ def check_sound_cue(browser, base, name):
     return told
 
 
+# Keys and whether the page takes them from the browser: (key, Ctrl, Alt, taken at the
+# prompt, taken in a scene); None for a key that would answer the prompt, not tried there
+# (the live test answers it with 1).
+KEYS = (
+    ("F5", False, False, False, False),       # reload
+    ("F1", False, False, False, False),       # help
+    ("F3", False, False, False, False),       # find
+    ("F6", False, False, False, False),       # the address bar
+    ("F10", False, False, False, False),      # the menu
+    ("Backspace", False, False, False, False),
+    (" ", False, False, False, False),        # scrolls
+    ("ArrowDown", False, False, False, False),
+    ("ArrowLeft", True, False, False, False),  # back
+    ("r", True, False, False, False),         # reload
+    ("Tab", False, False, False, False),      # through the controls
+    ("Escape", False, False, None, True),     # the demo's next scene
+    ("a", False, False, None, False),         # the prompt takes any letter, a scene none
+    ("s", False, False, True, True),          # the page's shortcut for smooth pixels
+)
+
+
+def check_keys(browser, at_prompt):
+    """The page prevents the browser's default only for the keys that the demo reads now and
+    for its own shortcuts, judged on synthetic events that nothing else handles."""
+    for key, ctrl, alt, prompt_taken, scene_taken in KEYS:
+        if at_prompt and prompt_taken is None:
+            continue
+        taken = browser.evaluate(
+            f"(() => {{ const event = new KeyboardEvent('keydown', {{key: {json.dumps(key)}, "
+            f"code: 'Synthetic', ctrlKey: {json.dumps(ctrl)}, altKey: {json.dumps(alt)}, "
+            "bubbles: true, cancelable: true}); document.body.dispatchEvent(event); "
+            "document.body.dispatchEvent(new KeyboardEvent('keyup', {key: event.key, "
+            "code: 'Synthetic', bubbles: true})); return event.defaultPrevented; })()")
+        if taken != (prompt_taken if at_prompt else scene_taken):
+            where = "at the prompt" if at_prompt else "in a scene"
+            raise AssertionError(f"{where}, the page {'takes' if taken else 'leaves'} the key "
+                                 f"{key!r}{' with Ctrl' if ctrl else ''}")
+
+
 def check_live(browser, base):
     """Keys reach the prompt and step the scenes; the sound reaches the AudioWorklet."""
     browser.navigate(f"{base}/index.html")
@@ -371,6 +410,11 @@ def check_live(browser, base):
     stats = browser.evaluate("window.pelomarStats")
     if stats["soundPeak"] != 0 or stats.get("ended"):
         raise AssertionError("the demo went on from the prompt without a key")
+    check_keys(browser, True)
+    if not browser.evaluate("document.getElementById('screen').classList.contains('smooth')"):
+        raise AssertionError("s did not make the pixels smooth")
+    if browser.evaluate("window.pelomarRun.atPrompt") is not True:
+        raise AssertionError("the page's keys answered the prompt")
     # f fills the screen with the picture and leaves the full screen again; the prompt waits.
     browser.press("f", "KeyF")
     browser.wait_for("document.fullscreenElement !== null", 5, "the full screen after f")
@@ -378,6 +422,7 @@ def check_live(browser, base):
     browser.wait_for("document.fullscreenElement === null", 5, "the window after f again")
     browser.press("1", "Digit1")
     browser.wait_for("window.pelomarStats.soundPeak > 0", 30, "the music after the key")
+    check_keys(browser, False)
     check_pause_when_hidden(browser)
     deadline = time.monotonic() + 90
     while not browser.evaluate("window.pelomarStats.ended === true"):
