@@ -4,7 +4,7 @@
 // arrows and anything with Ctrl, Alt or Meta, stays the browser's.
 
 // The page's shortcuts, named under the picture and in the README: key to the control's id.
-const PAGE_SHORTCUTS = {f: "full", s: "smooth"};
+const PAGE_SHORTCUTS = {f: "full", s: "smooth", p: "pause", m: "mute"};
 
 function plainKey(event) {
   return !event.ctrlKey && !event.altKey && !event.metaKey;

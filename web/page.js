@@ -11,6 +11,7 @@ const BUTTON_HOLD_FRAMES = 4;     // a button holds its key this long (an Escape
                                   // scene 1's turn frames would be missed)
 const EXACT_SLICE_MS = 40;        // the frame-exact run gives the page a turn this often
 const SOUND_RESUME_MS = 1000;     // how long a page shown again waits for its sound
+const CONTROLS_SHOW_MS = 2000;    // the controls over a full-screen picture stay this long
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("picture");
@@ -39,9 +40,15 @@ function hideOverlay() {
   overlay.hidden = true;
 }
 
-function draw(demo) {
+// Shows the demo's frame: as it is in the frame-exact mode, scaled by `view` in the live page.
+function draw(demo, view) {
   if (demo.copyFrame(image)) {
-    screen2d.putImageData(image, 0, 0);
+    if (view) {
+      view.show(image);
+    } else {
+      screen2d.putImageData(image, 0, 0);
+    }
+    stats.shownFrame = demo.frameNumber;
     if (stats.firstFrameMs === null) {
       stats.firstFrameMs = performance.now();
     }
@@ -120,9 +127,10 @@ async function runExact(core) {
 // --- The live page.
 
 class LiveRun {
-  constructor(core, sound) {
+  constructor(core, sound, view) {
     this.core = core;
     this.sound = sound;
+    this.view = view;
     this.demo = null;
     this.paused = document.hidden;
     this.releases = [];     // [key name, frames left] of keys pressed by a button
@@ -201,7 +209,7 @@ class LiveRun {
       }
     }
     if (frames > 0 && !this.over) {
-      draw(this.demo);
+      draw(this.demo, this.view);
     }
     stats.busyMs += performance.now() - began;
     if (!this.over) {
@@ -279,13 +287,14 @@ class LiveRun {
   }
 
   setPaused(paused) {
+    if (paused === this.paused) {
+      return;
+    }
     if (paused) {
       this.soundBeforePause = this.sound.running;
       this.sound.suspend();
     } else {
-      if (this.soundBeforePause) {
-        this.sound.unsuspend();
-      }
+      this.sound.unsuspend();
       // The sound takes a moment to start again; the demo waits for it rather than run on
       // by the wall clock and drop that moment's sound.
       this.waitForSoundUntil = this.soundBeforePause ? performance.now() + SOUND_RESUME_MS : 0;
@@ -310,8 +319,35 @@ function toggleFullScreen() {
   }
 }
 
+// In full screen the controls lie over the picture: they show on a pointer move, a tap or
+// a key and hide CONTROLS_SHOW_MS after the last.
+function hideControlsWhenIdle() {
+  const stage = document.getElementById("stage");
+  let timer = null;
+  const wake = () => {
+    stage.classList.remove("idle");
+    clearTimeout(timer);
+    timer = setTimeout(() => stage.classList.add("idle"), CONTROLS_SHOW_MS);
+  };
+  for (const event of ["pointermove", "pointerdown", "keydown", "fullscreenchange"]) {
+    document.addEventListener(event, wake);
+  }
+  wake();
+}
+
+// A button that is on or off, as aria-pressed says; `change` gets the new state.
+function toggleButton(id, change) {
+  const button = document.getElementById(id);
+  button.addEventListener("click", () => {
+    const on = button.getAttribute("aria-pressed") !== "true";
+    button.setAttribute("aria-pressed", String(on));
+    change(on);
+  });
+}
+
 function runLive(core, sound) {
-  const run = new LiveRun(core, sound);
+  const view = new PictureView(canvas, document.getElementById("screen"));
+  const run = new LiveRun(core, sound, view);
   try {
     run.start();
   } catch (e) {
@@ -373,12 +409,26 @@ function runLive(core, sound) {
     run.start();
   });
   document.getElementById("full").addEventListener("click", toggleFullScreen);
-  const smooth = document.getElementById("smooth");
-  smooth.addEventListener("click", () => {
-    const on = document.getElementById("screen").classList.toggle("smooth");
-    smooth.setAttribute("aria-pressed", String(on));
+  toggleButton("smooth", (on) => {
+    document.getElementById("screen").classList.toggle("smooth", on);
+    view.setSmooth(on);
   });
-  document.addEventListener("visibilitychange", () => run.setPaused(document.hidden));
+  let paused = false;
+  const pauseOrPlay = () => run.setPaused(paused || document.hidden);
+  toggleButton("pause", (on) => {
+    paused = on;
+    pauseOrPlay();
+  });
+  document.addEventListener("visibilitychange", pauseOrPlay);
+  const volume = document.getElementById("volume");
+  let muted = false;
+  const setVolume = () => sound.setVolume(muted ? 0 : Number(volume.value));
+  toggleButton("mute", (on) => {
+    muted = on;
+    setVolume();
+  });
+  volume.addEventListener("input", setVolume);
+  hideControlsWhenIdle();
 }
 
 async function main() {

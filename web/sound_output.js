@@ -13,8 +13,11 @@ class SoundOutput {
     this.problem = "";  // why there is no sound; empty while there is
     this.startCheck = null;
     this.suspendedByPage = false;
+    this.gain = null;
     try {
       this.context = new AudioContext({latencyHint: "interactive"});
+      this.gain = this.context.createGain();
+      this.gain.connect(this.context.destination);
     } catch (e) {
       this.problem = "this browser gives the page no sound (" + e.message + ")";
     }
@@ -62,7 +65,7 @@ class SoundOutput {
         this.report = event.data;
       }
     };
-    node.connect(this.context.destination);
+    node.connect(this.gain);
     this.node = node;
     this.report.time = this.context.currentTime;  // nothing played yet as of now
   }
@@ -73,15 +76,17 @@ class SoundOutput {
   }
 
   // The context may start only on a gesture: a key, a click or a tap. One that does not
-  // start within START_WAIT_MS gives the sound up, and `problem` says so.
-  resume() {
-    if (!this.context || this.context.state === "running" || this.problem) {
+  // start within START_WAIT_MS of a gesture gives the sound up, and `problem` says so. While
+  // the page holds the sound (paused, or hidden), a gesture leaves it.
+  resume(gesture = true) {
+    if (!this.context || this.context.state === "running" || this.problem ||
+        this.suspendedByPage) {
       return;
     }
     this.context.resume().catch((e) => {
       this.problem = "the browser did not start the sound (" + e.message + ")";
     });
-    if (!this.startCheck) {
+    if (gesture && !this.startCheck) {
       this.startCheck = setTimeout(() => {
         this.startCheck = null;
         if (this.context.state !== "running" && !this.suspendedByPage && !this.problem) {
@@ -96,10 +101,11 @@ class SoundOutput {
       this.context.suspend().catch(() => {});
     }
   }
-  // After a suspend(): plays again (the page is shown again).
+  // After a suspend(): plays again if the browser allows it without a gesture (it does
+  // where the sound ran before).
   unsuspend() {
     this.suspendedByPage = false;
-    this.resume();
+    this.resume(false);
   }
 
   // Whether the audio clock runs: the context plays and its time moves on. A context that
@@ -113,6 +119,13 @@ class SoundOutput {
       this.clockSeen = {audio: this.context.currentTime, wall: now};
     }
     return now - this.clockSeen.wall < 500;
+  }
+
+  // The loudness from 0 (silent) to 1 (as made).
+  setVolume(volume) {
+    if (this.gain) {
+      this.gain.gain.value = volume;
+    }
   }
 
   push(samples) {

@@ -71,9 +71,9 @@ class Browser:
         self.call("Page.enable", session=True)
         self.set_density(1)
 
-    def set_density(self, device_pixels_per_css_pixel):
-        self.call("Emulation.setDeviceMetricsOverride", session=True, width=800, height=600,
-                  deviceScaleFactor=device_pixels_per_css_pixel, mobile=False)
+    def set_density(self, device_pixels_per_css_pixel, width=800, height=600):
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=width,
+                  height=height, deviceScaleFactor=device_pixels_per_css_pixel, mobile=False)
 
     def close(self):
         self.process.kill()
@@ -142,12 +142,13 @@ class Browser:
             self.call("Input.dispatchMouseEvent", session=True, type=kind, x=x, y=y,
                       button="left", clickCount=1)
 
-    def screenshot(self):
-        # The whole viewport, cut to its top-left 640 × 400 device pixels here: a clip of
-        # 640 / 1.5 CSS pixels comes back from some Chromium versions as 639 × 399.
+    def screenshot(self, box=(0, 0, 640, 400)):
+        # The whole viewport, cut to the box in device pixels here (by default the top-left
+        # 640 × 400): a clip of 640 / 1.5 CSS pixels comes back from some Chromium versions
+        # as 639 × 399.
         shot = self.call("Page.captureScreenshot", session=True, format="png")
         with Image.open(io.BytesIO(base64.b64decode(shot["data"]))) as image:
-            return image.convert("RGB").crop((0, 0, 640, 400))
+            return image.convert("RGB").crop(box)
 
 
 class Firefox:
@@ -357,6 +358,15 @@ def check_sound_cue(browser, base, name):
                      10, f"{name}: the sound or its words after a click on the picture")
     told = browser.evaluate("document.getElementById('note').textContent")
     print(f"{name}: after a click on the picture: {told or 'the sound runs'}")
+    # The words take their place under the picture, which stays whole, and nothing scrolls.
+    top, bottom, below, scrolled = browser.evaluate(
+        "[document.getElementById('picture').getBoundingClientRect().top, "
+        "document.getElementById('picture').getBoundingClientRect().bottom, "
+        "document.getElementById('controls').getBoundingClientRect().top, "
+        "document.scrollingElement.scrollTop]")
+    if top < 0 or bottom > below + 0.5 or scrolled != 0:
+        raise AssertionError(f"{name}: the picture spans {top}..{bottom}, the controls begin at "
+                             f"{below}, the page scrolled by {scrolled}")
     return told
 
 
@@ -399,6 +409,79 @@ def check_keys(browser, at_prompt):
                                  f"{key!r}{' with Ctrl' if ctrl else ''}")
 
 
+# Viewports in CSS pixels and their densities: below 1:1, where the sharp scaling by
+# repetition would drop columns; just above; well above.
+VIEWPORTS = ((560, 420, 1), (800, 600, 1), (1280, 720, 1), (800, 600, 1.5))
+
+
+def difference(a, b):
+    """The mean difference of two pictures of one size, per colour component (0 to 255)."""
+    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
+
+
+def check_scaling(browser, base, pelomar, scratch):
+    """The live picture fills the window but for the controls' own height and shows every
+    column and row of the frame: the prompt on the page, paused, is nearer the native
+    screenshot of that frame scaled smoothly than that screenshot scaled by repetition, which
+    below 1:1 drops columns (\"Nhat\" for \"What\")."""
+    for width, height, density in VIEWPORTS:
+        browser.set_density(density, width, height)
+        browser.navigate(f"{base}/index.html")
+        browser.wait_for("window.pelomarStats && window.pelomarStats.firstFrameMs !== null", 30,
+                         "the prompt shown")
+        time.sleep(0.3)
+        browser.evaluate("document.getElementById('pause').click()")
+        time.sleep(0.1)
+        frame, picture, controls, scrolled = browser.evaluate(
+            "[pelomarStats.shownFrame, document.getElementById('picture').getBoundingClientRect()"
+            ".toJSON(), document.getElementById('controls').getBoundingClientRect().toJSON(), "
+            "document.scrollingElement.scrollTop]")
+        name = f"{width} × {height} at {density} dppx"
+        fills = (abs(picture["width"] - width) <= 1 or
+                 abs(picture["height"] + controls["height"] - height) <= 1)
+        if not fills or scrolled != 0 or picture["y"] < 0:
+            raise AssertionError(f"{name}: the picture is {picture['width']:.1f} × "
+                                 f"{picture['height']:.1f} at y {picture['y']:.1f}, the controls "
+                                 f"{controls['height']:.1f} high, the page scrolled {scrolled}")
+        box = tuple(round(picture[k] * density) for k in ("x", "y"))
+        box += (box[0] + round(picture["width"] * density),
+                box[1] + round(picture["height"] * density))
+        got = browser.screenshot(box)
+        path = os.path.join(scratch, f"prompt-{frame}.png")
+        subprocess.run([pelomar, "--headless", "--stop-after", str(frame), "--screenshot",
+                        f"{frame}:{path}"], check=True, stdout=subprocess.DEVNULL)
+        with Image.open(path) as native:
+            native = native.convert("RGB")
+            smooth = native.resize(got.size, Image.BILINEAR)
+            repeated = native.resize(got.size, Image.NEAREST)
+        off, repetition_off = difference(got, smooth), difference(repeated, smooth)
+        print(f"{name}: the picture {got.size[0]} × {got.size[1]} device pixels, "
+              f"{off:.2f} from the native frame scaled smoothly (scaled by repetition: "
+              f"{repetition_off:.2f})")
+        if off >= repetition_off:
+            got.save(os.path.join(scratch, "scaled.png"))
+            raise AssertionError(f"{name}: the picture is no nearer the smoothly scaled frame "
+                                 "than one scaled by repetition")
+    browser.set_density(1)
+
+
+def check_full_screen_controls(browser):
+    """In full screen the controls show over the picture on a pointer move and hide when it
+    rests."""
+    shown = ("(() => { const box = document.getElementById('controls').getBoundingClientRect();"
+             " return box.height > 0 && box.bottom <= innerHeight && getComputedStyle("
+             "document.getElementById('controls')).opacity === '1'; })()")
+    browser.press("f", "KeyF")
+    browser.wait_for("document.fullscreenElement !== null", 5, "the full screen after f")
+    browser.call("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=100, y=100)
+    browser.wait_for(shown, 1, "the controls after a pointer move in full screen")
+    browser.wait_for(f"!{shown}", 4, "the controls hidden when the pointer rests")
+    browser.call("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=120, y=110)
+    browser.wait_for(shown, 1, "the controls after another pointer move")
+    browser.press("f", "KeyF")
+    browser.wait_for("document.fullscreenElement === null", 5, "the window after f again")
+
+
 def check_live(browser, base):
     """Keys reach the prompt and step the scenes; the sound reaches the AudioWorklet."""
     browser.navigate(f"{base}/index.html")
@@ -416,10 +499,7 @@ def check_live(browser, base):
     if browser.evaluate("window.pelomarRun.atPrompt") is not True:
         raise AssertionError("the page's keys answered the prompt")
     # f fills the screen with the picture and leaves the full screen again; the prompt waits.
-    browser.press("f", "KeyF")
-    browser.wait_for("document.fullscreenElement !== null", 5, "the full screen after f")
-    browser.press("f", "KeyF")
-    browser.wait_for("document.fullscreenElement === null", 5, "the window after f again")
+    check_full_screen_controls(browser)
     browser.press("1", "Digit1")
     browser.wait_for("window.pelomarStats.soundPeak > 0", 30, "the music after the key")
     check_keys(browser, False)
@@ -497,6 +577,7 @@ def main():
                     check_refusals(browser, base)
                     if check_sound_cue(browser, base, "Chromium"):
                         raise AssertionError("Chromium did not start the sound on a click")
+                    check_scaling(browser, base, pelomar, scratch)
                     check_live(browser, base)
                 finally:
                     browser.close()
@@ -521,5 +602,5 @@ def main():
 
 
 if __name__ == "__main__":
-    from PIL import Image
+    from PIL import Image, ImageChops, ImageStat
     sys.exit(main())
