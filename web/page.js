@@ -431,8 +431,44 @@ function runLive(core, sound) {
   hideControlsWhenIdle();
 }
 
+// Why this page cannot run the demo here, or null when it can.
+function cannotRun() {
+  if (location.protocol === "file:") {
+    return "This page needs a web server: browsers load no WebAssembly or data from files. " +
+           "Run ./web.sh in pelomar's source folder, or python3 -m http.server in this " +
+           "folder and open http://localhost:8000/.";
+  }
+  if (typeof WebAssembly !== "object") {
+    return "This browser has no WebAssembly, or it is turned off; the demo runs in it.";
+  }
+  return null;
+}
+
+// The bytes loaded so far, on the bar and in words.
+function showProgress(loaded, total) {
+  const bar = document.getElementById("progress");
+  bar.hidden = false;
+  const kilobytes = (n) => Math.round(n / 1000).toLocaleString("en");
+  if (total > 0) {
+    bar.max = total;
+    bar.value = loaded;
+    message.textContent = `Loading… ${kilobytes(loaded)} of ${kilobytes(total)} kB`;
+  } else {
+    bar.removeAttribute("value");
+    message.textContent = `Loading… ${kilobytes(loaded)} kB`;
+  }
+}
+
 async function main() {
   const exact = params.has("stop-after");
+  const fail = (why) => {
+    document.title = "pelomar: error";
+    show(why, false);
+  };
+  const why = cannotRun();
+  if (why) {
+    return fail(why);
+  }
   // The sound's rate is the context's own, so the context comes before the machine.
   const sound = exact ? null : new SoundOutput();
   if (!exact) {
@@ -440,16 +476,17 @@ async function main() {
   }
   let core;
   try {
-    core = await DemoCore.load();
+    core = await DemoCore.load(exact ? () => {} : showProgress);
   } catch (e) {
-    document.title = "pelomar: error";
-    show(e.message, false);
-    return;
+    return fail(e.message);
   }
+  document.getElementById("progress").hidden = true;
   stats.loadedMs = performance.now();
+  stats.loadedBytes = core.loadedBytes;
   if (exact) {
     await runExact(core);
   } else {
+    document.getElementById("controls").hidden = false;
     runLive(core, sound);
   }
 }

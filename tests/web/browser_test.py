@@ -322,6 +322,47 @@ def check_refusals(browser, base):
             raise AssertionError(f"{query}: the page says {told!r}, which does not name {says!r}")
 
 
+def check_loading(browser, base, site):
+    """The page counts the bytes of its core and data as they load; where it cannot run the
+    demo (a file, no WebAssembly) it says why and offers no controls, and where it cannot play
+    the sound (no AudioWorklet) it says so and plays silent."""
+    browser.navigate(f"{base}/index.html")
+    browser.wait_for("window.pelomarStats && window.pelomarStats.firstFrameMs !== null", 30,
+                     "the prompt shown")
+    loaded = browser.evaluate("pelomarStats.loadedBytes")
+    files = [os.path.join(site, "pelomar_core.wasm")] + [
+        os.path.join(site, "data", name) for name in os.listdir(os.path.join(site, "data"))]
+    size = sum(os.path.getsize(path) for path in files)
+    if loaded != size:
+        raise AssertionError(f"the page counted {loaded} bytes loaded of {size}")
+    print(f"loading: {loaded} bytes counted on the progress bar")
+    for url, hide, says in ((f"file://{os.path.abspath(site)}/index.html", None, "web server"),
+                            (f"{base}/index.html", "delete window.WebAssembly", "no WebAssembly"),
+                            (f"{base}/index.html", "Object.defineProperty(BaseAudioContext"
+                             ".prototype, 'audioWorklet', {get: () => undefined})",
+                             "no AudioWorklet")):
+        hiding = hide and browser.call("Page.addScriptToEvaluateOnNewDocument", session=True,
+                                       source=hide)["identifier"]
+        try:
+            browser.navigate(url)
+            if says == "no AudioWorklet":
+                browser.wait_for("document.getElementById('note').textContent.includes("
+                                 f"'{says}') && window.pelomarStats.firstFrameMs !== null", 30,
+                                 f"words for {says}")
+                continue
+            browser.wait_for("document.title === 'pelomar: error'", 10, f"{says}: refused")
+            told, controls = browser.evaluate(
+                "[document.getElementById('message').textContent, "
+                "document.getElementById('controls').getBoundingClientRect().height]")
+            if says not in told or controls != 0:
+                raise AssertionError(f"{url}: the page says {told!r}, which does not name "
+                                     f"{says!r}, and has controls {controls} pixels high")
+        finally:
+            if hiding:
+                browser.call("Page.removeScriptToEvaluateOnNewDocument", session=True,
+                             identifier=hiding)
+
+
 def check_pause_when_hidden(browser):
     """The demo stands still while another tab hides its page, and goes on when it shows."""
     def advance(seconds):
@@ -575,6 +616,7 @@ def main():
                                      density)
                     browser.set_density(1)
                     check_refusals(browser, base)
+                    check_loading(browser, base, site)
                     if check_sound_cue(browser, base, "Chromium"):
                         raise AssertionError("Chromium did not start the sound on a click")
                     check_scaling(browser, base, pelomar, scratch)
