@@ -27,6 +27,14 @@ const note = document.getElementById("note");
 const stats = {frames: 0, busyMs: 0, firstFrameMs: null, soundStartSeconds: null, soundPeak: 0};
 window.pelomarStats = stats;
 
+// Counts of the display refreshes while the sound paces the demo: frames not new, frames
+// passed over, and the middle of the shown frame's time less the time of the sound heard
+// then, in seconds.
+function measureRefreshes() {
+  stats.refresh = {count: 0, repeats: 0, skips: 0, offsetSum: 0, offsetLargest: 0};
+}
+window.pelomarMeasureRefreshes = measureRefreshes;
+
 function show(text, offerAgain) {
   message.textContent = text;
   againButton.hidden = !offerAgain;
@@ -134,6 +142,10 @@ class LiveRun {
     this.demo = null;
     this.paused = document.hidden;
     this.releases = [];     // [key name, frames left] of keys pressed by a button
+    this.queue = [];        // frames made ahead of their sound: {start, end (seconds), number,
+                            // image}
+    this.pool = [];         // ImageData free for the queue
+    this.pushedSeconds = 0; // the virtual time at the end of the sound given to the worklet
     this.held = new Map();  // keys held down on the keyboard: event code to PC key name
     this.wallBase = null;   // wall-clock seconds at virtual time 0, when not paced by sound
     this.soundBeforePause = false;
@@ -150,6 +162,8 @@ class LiveRun {
     this.sound.newRun();
     stats.soundStartSeconds = null;
     stats.soundPeak = 0;
+    measureRefreshes();
+    this.dropQueue();
     stats.ended = false;
     this.releases = [];
     this.held.clear();
@@ -196,7 +210,11 @@ class LiveRun {
              this.step()) {
         ++frames;
       }
+      if (!this.over) {
+        this.showHeardFrame();
+      }
     } else {
+      this.dropQueue();
       const wall = nowMs / 1000;
       if (this.wallBase === null || wall - this.wallBase - this.demo.seconds > 0.25) {
         // First tick, or far behind (the machine was busy): start the clock again from here
@@ -207,9 +225,9 @@ class LiveRun {
              this.step()) {
         ++frames;
       }
-    }
-    if (frames > 0 && !this.over) {
-      draw(this.demo, this.view);
+      if (frames > 0 && !this.over) {
+        draw(this.demo, this.view);
+      }
     }
     stats.busyMs += performance.now() - began;
     if (!this.over) {
@@ -217,9 +235,47 @@ class LiveRun {
     }
   }
 
-  // Runs one frame; false when the demo has ended.
+  // Shows the frame on screen while the sound being heard now was made: the newest queued
+  // frame that began at or before it. The frames ahead of it wait their turn.
+  showHeardFrame() {
+    const heard = this.pushedSeconds - (this.sound.pushed - this.sound.heardSamples()) /
+                                           this.sound.rate;
+    let at = -1;
+    while (at + 1 < this.queue.length && this.queue[at + 1].start <= heard) {
+      ++at;
+    }
+    if (at < 0) {
+      return;
+    }
+    const frame = this.queue[at];
+    for (const old of this.queue.splice(0, at)) {
+      this.pool.push(old.image);
+    }
+    if (frame.number !== stats.shownFrame) {
+      this.view.show(frame.image);
+    }
+    const refresh = stats.refresh;
+    const advance = frame.number - stats.shownFrame;
+    ++refresh.count;
+    refresh.repeats += advance === 0 ? 1 : 0;
+    refresh.skips += advance > 1 ? advance - 1 : 0;
+    const offset = (frame.start + frame.end) / 2 - heard;
+    refresh.offsetSum += offset;
+    refresh.offsetLargest = Math.max(refresh.offsetLargest, Math.abs(offset));
+    stats.shownFrame = frame.number;
+  }
+
+  dropQueue() {
+    for (const old of this.queue.splice(0)) {
+      this.pool.push(old.image);
+    }
+  }
+
+  // Runs one frame; false when the demo has ended. While the sound plays, the frame waits in
+  // the queue for its sound.
   step() {
     const demo = this.demo;
+    const start = demo.seconds;
     const more = demo.runFrame();
     const samples = demo.takeSound();
     for (const s of samples) {
@@ -230,6 +286,13 @@ class LiveRun {
         stats.soundStartSeconds = demo.seconds - samples.length / this.sound.rate;
       }
       this.sound.push(samples);
+      this.pushedSeconds = demo.seconds;
+      const image = this.pool.pop() || screen2d.createImageData(FRAME_WIDTH, FRAME_HEIGHT);
+      if (more && demo.copyFrame(image)) {
+        this.queue.push({start, end: demo.seconds, number: demo.frameNumber, image});
+      } else {
+        this.pool.push(image);
+      }
     }
     if (!more) {
       this.finish();

@@ -136,6 +136,24 @@ class SoundOutput {
     }
   }
 
+  // The context's time of the sound heard now: the output timestamp, which is the audio
+  // clock less the output latency as the device measures it, carried on to this moment;
+  // where it is not had, the audio clock less the latency that the context reports.
+  heardTime() {
+    const context = this.context;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    if (stamp && stamp.performanceTime > 0) {
+      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    }
+    return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+  }
+
+  // Samples of this run heard now, from the worklet's last report.
+  heardSamples() {
+    const played = this.report.played + (this.heardTime() - this.report.time) * this.rate;
+    return Math.max(0, Math.min(this.pushed, played));
+  }
+
   // Seconds of sound given to the worklet and not yet played, estimated from its last report
   // and the audio time since.
   queuedSeconds() {

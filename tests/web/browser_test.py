@@ -523,6 +523,29 @@ def check_full_screen_controls(browser):
     browser.wait_for("document.fullscreenElement === null", 5, "the window after f again")
 
 
+def check_in_step(browser, seconds=10):
+    """Scene 1 changes at every VGA frame, 70.086 a second, faster than the display refreshes:
+    at each refresh the page shows the frame whose sound is being heard, so a refresh shows
+    the frame of the refresh before only where the browser's refreshes bunch up (one in 20 is
+    allowed for that; a page paced by its queue of sound alone repeats one in nine). Prints
+    the new frames per second and the offset of the shown frame from the sound heard."""
+    browser.evaluate("pelomarMeasureRefreshes()")
+    began = browser.evaluate("performance.now()")
+    time.sleep(seconds)
+    refresh, ended = browser.evaluate("[pelomarStats.refresh, performance.now()]")
+    spent = (ended - began) / 1000
+    count = refresh["count"]
+    if count == 0:
+        raise AssertionError("no display refresh showed a frame paced by the sound")
+    new = count - refresh["repeats"]
+    print(f"in step: {count / spent:.1f} refreshes a second, {new / spent:.1f} new frames a "
+          f"second; {refresh['repeats']} refreshes showed no new frame, {refresh['skips']} "
+          f"frames passed over; the picture {1000 * refresh['offsetSum'] / count:+.1f} ms from "
+          f"the sound heard on average, {1000 * refresh['offsetLargest']:.1f} ms at most")
+    if refresh["repeats"] * 20 > count:
+        raise AssertionError(f"{refresh['repeats']} of {count} refreshes showed no new frame")
+
+
 def check_live(browser, base):
     """Keys reach the prompt and step the scenes; the sound reaches the AudioWorklet."""
     browser.navigate(f"{base}/index.html")
@@ -544,6 +567,7 @@ def check_live(browser, base):
     browser.press("1", "Digit1")
     browser.wait_for("window.pelomarStats.soundPeak > 0", 30, "the music after the key")
     check_keys(browser, False)
+    check_in_step(browser)
     check_pause_when_hidden(browser)
     deadline = time.monotonic() + 90
     while not browser.evaluate("window.pelomarStats.ended === true"):
