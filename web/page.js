@@ -135,7 +135,8 @@ async function runExact(core) {
 // --- The live page.
 
 class LiveRun {
-  constructor(core, sound, view) {
+  constructor(core, sound, view, startAt) {
+    this.startAt = startAt;  // the frame to run to unpaced before playing, 0 for none
     this.core = core;
     this.sound = sound;
     this.view = view;
@@ -159,6 +160,8 @@ class LiveRun {
       this.demo.destroy();
     }
     this.demo = this.core.create(params.get("keys") || "", this.sound.rate, 0);
+    this.typed = [];        // the keys pressed live, as key script events
+    this.down = new Map();  // PC key name to the frame its make code came at, while down
     this.sound.newRun();
     stats.soundStartSeconds = null;
     stats.soundPeak = 0;
@@ -197,7 +200,15 @@ class LiveRun {
     if (this.over) {
       return;
     }
-    if (this.paused || (!this.sound.running && performance.now() < this.waitForSoundUntil)) {
+    if (this.demo.frameNumber < this.startAt) {
+      this.runToStart();
+      requestAnimationFrame(this.tick);
+      return;
+    }
+    // At the moment linked to, the demo waits for the gesture that starts its sound.
+    const waitForGesture = this.startAt > 0 && this.sound.waiting;
+    if (this.paused || waitForGesture ||
+        (!this.sound.running && performance.now() < this.waitForSoundUntil)) {
       requestAnimationFrame(this.tick);
       return;
     }
@@ -232,6 +243,49 @@ class LiveRun {
     stats.busyMs += performance.now() - began;
     if (!this.over) {
       requestAnimationFrame(this.tick);
+    }
+  }
+
+  // Runs the key script unpaced on to the frame that the address starts at, a slice at a
+  // time, and shows that frame.
+  runToStart() {
+    const until = performance.now() + EXACT_SLICE_MS;
+    while (performance.now() < until && this.demo.frameNumber < this.startAt) {
+      if (!this.demo.runFrame()) {
+        this.finish();
+        return;
+      }
+    }
+    stats.frameNumber = this.demo.frameNumber;
+    stats.seconds = this.demo.seconds;
+    if (this.demo.frameNumber >= this.startAt) {
+      draw(this.demo, this.view);
+      this.wallBase = null;
+      stats.startedAt = this.demo.frameNumber;
+    }
+  }
+
+  // An address that starts live at this frame: the key script with the keys pressed so far.
+  link() {
+    const script = [params.get("keys") || "", ...this.typed].filter((k) => k).join(" ");
+    const frame = stats.shownFrame || this.demo.frameNumber;
+    const keys = encodeURIComponent(script).replace(/%40/g, "@");
+    return `${location.origin}${location.pathname}?keys=${keys}&start-at=${frame}`;
+  }
+
+  // Notes a key of the demo going down or up, for link().
+  noteKey(name, down, holdFrames) {
+    const frame = this.demo.frameNumber + 1;  // the key reaches the PC as that frame begins
+    if (down) {
+      this.down.set(name, frame);
+      if (holdFrames) {
+        this.typed.push(`${name}@${frame}+${holdFrames}`);
+        this.down.delete(name);
+      }
+    } else if (this.down.has(name)) {
+      const at = this.down.get(name);
+      this.down.delete(name);
+      this.typed.push(`${name}@${at}+${Math.max(1, frame - at)}`);
     }
   }
 
@@ -323,6 +377,7 @@ class LiveRun {
     if (this.demo && !this.over && !this.held.has(code)) {
       this.held.set(code, name);
       this.demo.keyDown(name);
+      this.noteKey(name, true);
       this.showChoices(false);
     }
   }
@@ -336,6 +391,7 @@ class LiveRun {
     this.held.delete(code);
     if (this.demo && !this.over) {
       this.demo.keyUp(name);
+      this.noteKey(name, false);
     }
     return true;
   }
@@ -344,6 +400,7 @@ class LiveRun {
   press(name) {
     if (this.demo && !this.over) {
       this.demo.keyDown(name);
+      this.noteKey(name, true, BUTTON_HOLD_FRAMES);
       this.releases.push([name, BUTTON_HOLD_FRAMES]);
       this.showChoices(false);
     }
@@ -410,7 +467,14 @@ function toggleButton(id, change) {
 
 function runLive(core, sound) {
   const view = new PictureView(canvas, document.getElementById("screen"));
-  const run = new LiveRun(core, sound, view);
+  const startText = params.get("start-at");
+  const startAt = startText === null ? 0 : parseFrameNumber(startText);
+  if (startAt === null) {
+    document.title = "pelomar: error";
+    show(`start-at must be a frame number from 1 up, not "${startText}"`, false);
+    return;
+  }
+  const run = new LiveRun(core, sound, view, startAt);
   try {
     run.start();
   } catch (e) {
@@ -492,6 +556,26 @@ function runLive(core, sound) {
   });
   volume.addEventListener("input", setVolume);
   hideControlsWhenIdle();
+  document.getElementById("save").addEventListener("click", async () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(await view.toPngBlob());
+    link.download = `pelomar-frame-${stats.shownFrame}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+  document.getElementById("link").addEventListener("click", () => {
+    const address = run.link();
+    stats.link = address;
+    const said = document.getElementById("said");
+    const offer = () => { said.textContent = "The link to this moment: " + address; };
+    if (navigator.clipboard) {
+      navigator.clipboard.writeText(address).then(() => {
+        said.textContent = "Link copied: " + address;
+      }, offer);
+    } else {
+      offer();
+    }
+  });
 }
 
 // Why this page cannot run the demo here, or null when it can.

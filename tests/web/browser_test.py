@@ -24,6 +24,7 @@ import http.server
 import io
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -31,6 +32,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 SKIP = 77
 
@@ -363,6 +365,62 @@ def check_loading(browser, base, site):
                              identifier=hiding)
 
 
+def saved_picture(browser, folder, frame):
+    """Clicks "save picture" and returns the pixels of the PNG that it downloads."""
+    path = os.path.join(folder, f"pelomar-frame-{frame}.png")
+    browser.evaluate("document.getElementById('save').click()")
+    deadline = time.monotonic() + 10
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"save picture gave no {path}")
+        time.sleep(0.05)
+    time.sleep(0.2)
+    with Image.open(path) as image:
+        if image.size != (640, 400):
+            raise AssertionError(f"save picture gave a picture of {image.size}")
+        return image.convert("RGB").tobytes()
+
+
+def check_moment(browser, base, expected, scratch):
+    """start-at runs the key script to that frame, which shows as in the frame-exact mode and
+    waits for the gesture that starts the sound; "save picture" gives the frame as the native
+    --screenshot; "copy link" gives an address whose frame-exact twin is the frame saved then,
+    keys pressed live included."""
+    folder = os.path.join(scratch, "downloads")
+    browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=folder)
+    scene, frame = FRAMES[1]
+    browser.navigate(f"{base}/index.html?keys={FRAME_KEYS.replace(' ', '%20')}"
+                     f"&start-at={frame}")
+    browser.wait_for(f"window.pelomarStats && pelomarStats.startedAt === {frame}", 60, f"start-at={frame} reached")
+    time.sleep(0.5)
+    if browser.evaluate("pelomarStats.frameNumber") != frame or browser.evaluate(
+            "document.getElementById('cue').hidden"):
+        raise AssertionError(f"start-at={frame}: the demo went on without a gesture")
+    if saved_picture(browser, folder, frame) != expected[frame]:
+        raise AssertionError(f"start-at={frame}: the saved frame differs from the native one")
+    browser.wait_for(f"pelomarStats.frameNumber > {frame} + 70", 10,
+                     "the demo on from start-at after the click")
+    browser.press("Escape", "Escape", hold=0.1)  # to scene 3, by a key pressed live
+    browser.wait_for(f"pelomarStats.frameNumber > {FRAMES[2][1]}", 20, "scene 3")
+    browser.evaluate("document.getElementById('pause').click()")
+    time.sleep(0.2)
+    shown = browser.evaluate("pelomarStats.shownFrame")
+    saved = saved_picture(browser, folder, shown)
+    browser.evaluate("document.getElementById('link').click()")
+    link = browser.evaluate("pelomarStats.link")
+    query = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)
+    if query.get("start-at") != [str(shown)] or not any(
+            re.fullmatch(r"esc@[0-9]+\+[0-9]+", key) for key in query["keys"][0].split()):
+        raise AssertionError(f"the link {link} does not start at the frame shown, {shown}, "
+                             "or lacks the Escape pressed live")
+    browser.navigate(link.replace("start-at=", "stop-after="))
+    browser.wait_for(f"document.title === 'pelomar: frame {shown}'", 60, f"the link, exact")
+    if browser.screenshot().tobytes() != saved:
+        raise AssertionError(f"{link}: the frame-exact page differs from the frame saved")
+    print(f"moment: start-at={frame} shows frame {frame}; the link {link} shows the frame "
+          "saved")
+
+
 def check_pause_when_hidden(browser):
     """The demo stands still while another tab hides its page, and goes on when it shows."""
     def advance(seconds):
@@ -644,6 +702,7 @@ def main():
                     if check_sound_cue(browser, base, "Chromium"):
                         raise AssertionError("Chromium did not start the sound on a click")
                     check_scaling(browser, base, pelomar, scratch)
+                    check_moment(browser, base, expected, scratch)
                     check_live(browser, base)
                 finally:
                     browser.close()
