@@ -578,6 +578,16 @@ function runLive(core, sound) {
   });
 }
 
+// Keeps the page for use offline (service_worker.js, at the top of the site beside
+// index.html); pelomarStats.offline tells once it is ready.
+function keepForOffline() {
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register(new URL("service_worker.js", location.href))
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { stats.offline = true; }, (e) => { stats.offline = e.message; });
+  }
+}
+
 // Why this page cannot run the demo here, or null when it can.
 function cannotRun() {
   if (location.protocol === "file:") {
@@ -635,6 +645,7 @@ async function main() {
   } else {
     document.getElementById("controls").hidden = false;
     runLive(core, sound);
+    keepForOffline();
   }
 }
 

@@ -332,8 +332,10 @@ def check_loading(browser, base, site):
     browser.wait_for("window.pelomarStats && window.pelomarStats.firstFrameMs !== null", 30,
                      "the prompt shown")
     loaded = browser.evaluate("pelomarStats.loadedBytes")
-    files = [os.path.join(site, "pelomar_core.wasm")] + [
-        os.path.join(site, "data", name) for name in os.listdir(os.path.join(site, "data"))]
+    assets = os.path.join(site, next(name for name in os.listdir(site)
+                                     if name.startswith("v-")))
+    files = [os.path.join(assets, "pelomar_core.wasm")] + [
+        os.path.join(assets, "data", name) for name in os.listdir(os.path.join(assets, "data"))]
     size = sum(os.path.getsize(path) for path in files)
     if loaded != size:
         raise AssertionError(f"the page counted {loaded} bytes loaded of {size}")
@@ -419,6 +421,28 @@ def check_moment(browser, base, expected, scratch):
         raise AssertionError(f"{link}: the frame-exact page differs from the frame saved")
     print(f"moment: start-at={frame} shows frame {frame}; the link {link} shows the frame "
           "saved")
+
+
+def check_offline(browser, site):
+    """After a first visit the service worker has the page: it plays with its server gone."""
+    server = serve(site)
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    try:
+        browser.navigate(url)
+        browser.wait_for("window.pelomarStats && pelomarStats.offline", 30,
+                         "the page kept for use offline")
+        if browser.evaluate("pelomarStats.offline") is not True:
+            raise AssertionError(f"the service worker failed: "
+                                 f"{browser.evaluate('pelomarStats.offline')}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    browser.navigate(url)
+    browser.wait_for("window.pelomarStats && pelomarStats.firstFrameMs !== null", 30,
+                     "the prompt with the server gone")
+    if not browser.evaluate("navigator.serviceWorker.controller !== null"):
+        raise AssertionError("the page came without its service worker")
+    print("offline: the second visit, with the server gone, shows the prompt")
 
 
 def check_pause_when_hidden(browser):
@@ -704,6 +728,7 @@ def main():
                     check_scaling(browser, base, pelomar, scratch)
                     check_moment(browser, base, expected, scratch)
                     check_live(browser, base)
+                    check_offline(browser, site)
                 finally:
                     browser.close()
             else:
