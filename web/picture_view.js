@@ -3,7 +3,8 @@
 // allows, sized in device pixels. Sharp, as the native --scale sharp: each pixel made a whole
 // number of device pixels wide and high by repetition, and only the last fraction smoothed;
 // below 1:1, where repetition would drop whole rows and columns, smoothly scaled down.
-// Smooth: the frame scaled smoothly at any size.
+// Smooth: the frame scaled smoothly at any size. The frames shown are kept by reference, so
+// the caller leaves the last one shown untouched.
 
 class PictureView {
   constructor(canvas, area) {
@@ -13,8 +14,8 @@ class PictureView {
     this.frame.width = FRAME_WIDTH;
     this.frame.height = FRAME_HEIGHT;
     this.frame2d = this.frame.getContext("2d", {alpha: false});
-    this.whole = document.createElement("canvas");  // the frame at whole multiples
-    this.whole2d = null;
+    this.latest = null;   // the ImageData shown last
+    this.direct = true;   // whether frames go straight onto the canvas, of 640 × 400
     this.smooth = false;
     this.hasFrame = false;
     this.area = area;
@@ -39,10 +40,18 @@ class PictureView {
     const down = Math.floor(entry.contentRect.height * ratio);
     const width = Math.max(1, Math.min(across, Math.floor(down * 4 / 3)));
     const height = Math.max(1, Math.round(width * 3 / 4));
-    if (width !== this.canvas.width || height !== this.canvas.height) {
-      this.canvas.width = width;
-      this.canvas.height = height;
+    // The canvas holds the frame at whole multiples, and the browser's bilinear scaling of
+    // it to its CSS size smooths the last fraction; below half size, where that scaling
+    // would pass pixels over, the canvas is the picture's own size and drawn by filtering.
+    const small = width < FRAME_WIDTH / 2 || height < FRAME_HEIGHT / 2;
+    const across1 = this.smooth ? 1 : Math.max(1, Math.floor(width / FRAME_WIDTH));
+    const down1 = this.smooth ? 1 : Math.max(1, Math.floor(height / FRAME_HEIGHT));
+    const backing = small ? [width, height] : [across1 * FRAME_WIDTH, down1 * FRAME_HEIGHT];
+    if (backing[0] !== this.canvas.width || backing[1] !== this.canvas.height) {
+      this.canvas.width = backing[0];
+      this.canvas.height = backing[1];
     }
+    this.direct = backing[0] === FRAME_WIDTH && backing[1] === FRAME_HEIGHT;
     this.canvas.style.width = `${width / ratio}px`;
     this.canvas.style.height = `${height / ratio}px`;
     this.redraw();
@@ -50,42 +59,38 @@ class PictureView {
 
   // Shows a frame (an ImageData of 640 × 400).
   show(image) {
-    this.frame2d.putImageData(image, 0, 0);
     this.hasFrame = true;
-    this.redraw();
+    this.latest = image;
+    if (this.direct) {
+      this.screen.putImageData(image, 0, 0);
+    } else {
+      this.frame2d.putImageData(image, 0, 0);
+      this.scale();
+    }
   }
 
   setSmooth(on) {
     this.smooth = on;
-    this.redraw();
+    this.fit();
   }
 
   redraw() {
-    if (!this.hasFrame) {
-      return;
+    if (this.hasFrame) {
+      this.show(this.latest);
     }
-    const width = this.canvas.width;
-    const height = this.canvas.height;
-    const across = Math.floor(width / FRAME_WIDTH);
-    const down = Math.floor(height / FRAME_HEIGHT);
-    let source = this.frame;
-    if (!this.smooth && across >= 1 && down >= 1) {
-      if (this.whole.width !== across * FRAME_WIDTH || this.whole.height !== down * FRAME_HEIGHT) {
-        this.whole.width = across * FRAME_WIDTH;
-        this.whole.height = down * FRAME_HEIGHT;
-        this.whole2d = this.whole.getContext("2d", {alpha: false});
-      }
-      this.whole2d.imageSmoothingEnabled = false;
-      this.whole2d.drawImage(this.frame, 0, 0, this.whole.width, this.whole.height);
-      source = this.whole;
-    }
-    this.screen.imageSmoothingEnabled = true;
+  }
+
+  // From the frame canvas to the screen: by repetition, or filtered down.
+  scale() {
+    const enlarged = this.canvas.width >= FRAME_WIDTH && this.canvas.height >= FRAME_HEIGHT;
+    this.screen.imageSmoothingEnabled = !enlarged;
     this.screen.imageSmoothingQuality = "high";
-    this.screen.drawImage(source, 0, 0, width, height);
+    this.screen.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
   }
 
   // The frame shown, as a 640 × 400 PNG.
   toPngBlob() {
+    this.frame2d.putImageData(this.latest, 0, 0);
     return new Promise((resolve) => this.frame.toBlob(resolve, "image/png"));
   }
 }
