@@ -2,17 +2,23 @@
 """The web page in real browsers. Debian's Chromium, headless, driven through its DevTools
 protocol on a pipe: frames of the three scenes in the frame-exact mode equal the native
 program's screenshots pixel for pixel (also on screens of 1.5 to 3 device pixels to the CSS
-pixel), and wrong parameters are refused with a message; before the first gesture the page
-asks for one and a click on the picture starts the sound; `f` fills the screen and leaves it;
-keys typed into the live page reach the prompt and step the scenes to the end and its "play
-again", after which a choice button answers the new prompt; the demo pauses while the page is
-hidden; the sound that the page makes reaches the AudioWorklet, as many samples as the
-virtual time asks for. Debian's Firefox, headless, driven through Marionette: the same
-frames, pixel for pixel, at 1, 1.5 and 2 device pixels to the CSS pixel, and the sound
-started by a click, or words that say it could not be. Both browsers run
-with a font configuration of no fonts, so that every machine shows the page as a bare system
-would. Prints the figures it sees: the time to the prompt and the computing time per second
-of demo.
+pixel), and wrong parameters are refused with a message; the loading counts its bytes, and a
+page opened as a file or without WebAssembly says why it cannot run, one without AudioWorklet
+why it is silent; before the first gesture the page asks for one and a click on the picture
+starts the sound; the live picture fills the window but for the controls and shows every
+column at four window sizes; start-at, save picture and copy link land on the frames that the
+frame-exact mode shows; in full screen the controls show on a pointer move and hide again;
+the page takes only the demo's keys and its own shortcuts; keys typed into the live page reach
+the prompt and step the scenes to the end and its "play again", after which a choice button
+answers the new prompt; at each refresh the frame of the sound being heard shows; the demo
+pauses while the page is hidden; the sound that the page makes reaches the AudioWorklet, as
+many samples as the virtual time asks for; after a first visit the page plays with its server
+gone. Debian's Firefox, headless, driven through Marionette: the same frames, pixel for
+pixel, at 1, 1.5 and 2 device pixels to the CSS pixel, and the sound started by a click, or
+words that say it could not be. Both browsers run with a font configuration of no fonts, so
+that every machine shows the page as a bare system would. Prints the figures it sees: the
+time to the prompt, the computing time per second of demo, the new frames a second and the
+picture's offset from its sound.
 
     browser_test.py SITE_DIR PELOMAR_BINARY chromium|firefox
 
