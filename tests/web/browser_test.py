@@ -236,11 +236,11 @@ class Firefox:
         element = found.get("value", found)
         self.call("WebDriver:ElementClick", id=next(iter(element.values())))
 
-    def screenshot(self):
-        # The viewport in device pixels.
+    def screenshot(self, box=(0, 0, 640, 400)):
+        # The viewport in device pixels, cut to the box.
         shot = self.call("WebDriver:TakeScreenshot", full=False, hash=False)["value"]
         with Image.open(io.BytesIO(base64.b64decode(shot))) as image:
-            return image.convert("RGB").crop((0, 0, 640, 400))
+            return image.convert("RGB").crop(box)
 
 
 def without_fonts(scratch):
@@ -548,13 +548,14 @@ def difference(a, b):
     return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
 
 
-def check_scaling(browser, base, pelomar, scratch):
+def check_scaling(browser, base, pelomar, scratch, viewports=VIEWPORTS):
     """The live picture fills the window but for the controls' own height and shows every
     column and row of the frame: the prompt on the page, paused, is nearer the native
     screenshot of that frame scaled smoothly than that screenshot scaled by repetition, which
     below 1:1 drops columns (\"Nhat\" for \"What\")."""
-    for width, height, density in VIEWPORTS:
-        browser.set_density(density, width, height)
+    for width, height, density in viewports:
+        if hasattr(browser, "set_density"):
+            browser.set_density(density, width, height)
         browser.navigate(f"{base}/index.html")
         browser.wait_for("window.pelomarStats && window.pelomarStats.firstFrameMs !== null", 30,
                          "the prompt shown")
@@ -591,7 +592,8 @@ def check_scaling(browser, base, pelomar, scratch):
             got.save(os.path.join(scratch, "scaled.png"))
             raise AssertionError(f"{name}: the picture is no nearer the smoothly scaled frame "
                                  "than one scaled by repetition")
-    browser.set_density(1)
+    if hasattr(browser, "set_density"):
+        browser.set_density(1)
 
 
 def check_full_screen_controls(browser):
@@ -749,6 +751,11 @@ def main():
                                      FRAMES if density == 1 else FRAMES[1:2], density)
                         if density == 1:
                             check_sound_cue(browser, base, "Firefox")
+                            check_keys(browser, True)
+                            # Its window as it starts, 800 × 600.
+                            size = browser.evaluate("[innerWidth, innerHeight]")
+                            check_scaling(browser, base, pelomar, scratch,
+                                          ((size[0], size[1], 1),))
                     finally:
                         browser.close()
         finally:
