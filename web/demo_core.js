@@ -25,8 +25,10 @@ class Loading {
     return [...this.sizes.values()].reduce((a, b) => a + b, 0);
   }
 
-  // The file's bytes; rejects with a message that names it.
-  async fetch(path, what) {
+  // The file's bytes; rejects with a message that names it. `consume`, when given, takes a
+  // copy of the body as it streams in (the WebAssembly compiler does) and what it returns
+  // is returned in place of the bytes.
+  async fetch(path, what, consume) {
     ++this.count;
     let response;
     try {
@@ -38,8 +40,16 @@ class Loading {
       throw new Error(`cannot load ${what}: ${response.status} ${response.statusText}`);
     }
     this.sizes.set(path, Number(response.headers.get("Content-Length")) || 0);
+    let body = response.body;
+    let consumed = null;
+    if (consume) {
+      const [counted, copy] = body.tee();
+      body = counted;
+      consumed = consume(new Response(copy, {headers: {"Content-Type": "application/wasm"}}));
+      consumed.catch(() => {});  // its failure is reported where it is awaited
+    }
     const parts = [];
-    const reader = response.body.getReader();
+    const reader = body.getReader();
     for (;;) {
       const {done, value} = await reader.read();
       if (done) {
@@ -48,6 +58,9 @@ class Loading {
       parts.push(value);
       this.loaded += value.length;
       this.progress(this.loaded, this.total());
+    }
+    if (consumed) {
+      return consumed;
     }
     const bytes = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
     let at = 0;
@@ -64,11 +77,20 @@ class DemoCore {
   // come; rejects with a message naming what could not be had.
   static async load(progress) {
     const loading = new Loading(progress);
-    const [wasm, ...files] = await Promise.all([
-      loading.fetch(CORE_FILE, "the WebAssembly core"),
+    // The core compiles while it streams in.
+    const [compiled, ...files] = await Promise.all([
+      loading.fetch(CORE_FILE, "the WebAssembly core", WebAssembly.compileStreaming),
       ...DATA_FILES.map((name) => loading.fetch("data/" + name, "the data file " + name)),
-    ]);
-    const module = await createPelomarCore({wasmBinary: wasm}).catch((e) => {
+    ]).catch((e) => {
+      throw new Error(e.message.startsWith("cannot load") ? e.message
+                        : "cannot start the WebAssembly core: " + e.message);
+    });
+    const module = await createPelomarCore({
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+        return {};
+      },
+    }).catch((e) => {
       throw new Error("cannot start the WebAssembly core: " + (e.message || e));
     });
     module.FS.mkdir(DATA_DIR);
