@@ -140,6 +140,7 @@ class Demo {
   get failure() { return this.m.UTF8ToString(this.m._pelomar_failure(this.handle)); }
   get frameNumber() { return this.m._pelomar_frame_number(this.handle) >>> 0; }
   get seconds() { return this.m._pelomar_seconds(this.handle); }
+  get scene() { return this.m._pelomar_scene(this.handle); }
 
   // Copies the finished frame into an ImageData of 640 × 400; false when there is none.
   copyFrame(imageData) {

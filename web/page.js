@@ -182,6 +182,16 @@ class LiveRun {
     document.getElementById("choices").hidden = !visible;
   }
 
+  // Where the demo is: at the prompt, or in scene 1, 2 or 3 of three.
+  showScene() {
+    const scene = this.demo.scene;
+    const text = this.over ? "the end" : scene === 0 ? "the prompt" : `scene ${scene}/3`;
+    const shown = document.getElementById("scene");
+    if (shown.textContent !== text) {
+      shown.textContent = text;
+    }
+  }
+
   // The cue for a gesture while the sound waits for one, and the words for a sound that
   // cannot play.
   showSoundState() {
@@ -197,6 +207,7 @@ class LiveRun {
   // sound plays) and shows the newest frame.
   tick(nowMs) {
     this.showSoundState();
+    this.showScene();
     if (this.over) {
       return;
     }

@@ -410,6 +410,8 @@ def check_moment(browser, base, expected, scratch):
                      "the demo on from start-at after the click")
     browser.press("Escape", "Escape", hold=0.1)  # to scene 3, by a key pressed live
     browser.wait_for(f"pelomarStats.frameNumber > {FRAMES[2][1]}", 20, "scene 3")
+    browser.wait_for("document.getElementById('scene').textContent === 'scene 3/3'", 5,
+                     "scene 3/3 shown")
     browser.evaluate("document.getElementById('pause').click()")
     time.sleep(0.2)
     shown = browser.evaluate("pelomarStats.shownFrame")
@@ -654,8 +656,12 @@ def check_live(browser, base):
         raise AssertionError("the page's keys answered the prompt")
     # f fills the screen with the picture and leaves the full screen again; the prompt waits.
     check_full_screen_controls(browser)
+    scene = "document.getElementById('scene').textContent"
+    if browser.evaluate(scene) != "the prompt":
+        raise AssertionError(f"at the prompt the page shows {browser.evaluate(scene)!r}")
     browser.press("1", "Digit1")
     browser.wait_for("window.pelomarStats.soundPeak > 0", 30, "the music after the key")
+    browser.wait_for(f"{scene} === 'scene 1/3'", 5, "scene 1/3 shown")
     check_keys(browser, False)
     check_in_step(browser)
     check_pause_when_hidden(browser)
