@@ -37,7 +37,7 @@ mv "$files" "$site/$assets"
 list=$(cd "$site/$assets" && find . -type f | LC_ALL=C sort | sed 's|^\./||' |
        python3 -c 'import json, sys; print(json.dumps(sys.stdin.read().split()))')
 sed "s|@ASSETS@|$assets|" "$top/web/index.html" >"$site/index.html"
-sed -e "s|@ASSETS@|$assets|" -e "s|@FILES@|$list|" "$top/web/service_worker.js" \
+sed -e "s|@ASSETS@|$assets|" -e 's|\["@FILES@"\]|'"$list"'|' "$top/web/service_worker.js" \
     >"$site/service_worker.js"
 
 bytes=$(du -sb "$site" | cut -f1)

@@ -6,7 +6,7 @@
 // in the folder and its files.
 
 const ASSETS = "@ASSETS@";
-const FILES = @FILES@;
+const FILES = ["@FILES@"];
 const CACHE = "pelomar-" + ASSETS;
 
 self.addEventListener("install", (event) => {
