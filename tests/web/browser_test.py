@@ -541,8 +541,8 @@ def check_keys(browser, at_prompt):
 
 
 # Viewports in CSS pixels and their densities: below 1:1, where the sharp scaling by
-# repetition would drop columns; just above; well above.
-VIEWPORTS = ((560, 420, 1), (800, 600, 1), (1280, 720, 1), (800, 600, 1.5))
+# repetition would drop columns; just above; well above; a phone's, upright.
+VIEWPORTS = ((560, 420, 1), (800, 600, 1), (1280, 720, 1), (800, 600, 1.5), (390, 700, 2))
 
 
 def difference(a, b):
@@ -571,6 +571,13 @@ def check_scaling(browser, base, pelomar, scratch, viewports=VIEWPORTS):
         name = f"{width} × {height} at {density} dppx"
         fills = (abs(picture["width"] - width) <= 1 or
                  abs(picture["height"] + controls["height"] - height) <= 1)
+        outside = browser.evaluate(
+            "[...document.querySelectorAll('#controls button:not([hidden]), #controls input')]"
+            ".filter((c) => c.offsetParent !== null).filter((c) => { const box = "
+            "c.getBoundingClientRect(); return box.left < 0 || box.right > innerWidth || "
+            "box.bottom > innerHeight; }).map((c) => c.textContent || c.id)")
+        if outside:
+            raise AssertionError(f"{width} × {height}: controls outside the window: {outside}")
         if not fills or scrolled != 0 or picture["y"] < 0:
             raise AssertionError(f"{name}: the picture is {picture['width']:.1f} × "
                                  f"{picture['height']:.1f} at y {picture['y']:.1f}, the controls "
