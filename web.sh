@@ -11,5 +11,4 @@ if ! python3 -c 'import socket, sys; socket.create_server(("127.0.0.1", int(sys.
     exit 1
 fi
 echo "Serving the demo at http://localhost:$port (Ctrl-C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 \
-    --directory "${PELOMAR_WEB_BUILD_DIR:-$top/build-web}/site"
+exec python3 "$top/web/serve.py" "$port" "${PELOMAR_WEB_BUILD_DIR:-$top/build-web}/site"

@@ -18,12 +18,27 @@ emcmake cmake -S "$top/web/wasm" -B "$web/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Rele
     -DPELOMAR_TEXT_FONT_SOURCE="$native/pc/text_font_data.cpp" >/dev/null
 cmake --build "$web/wasm" -j "$(nproc)"
 
+# Everything but the page and its service worker goes into a folder named by a hash of its
+# contents, so that a new build never meets files of an old one in a cache; index.html
+# points at it with its <base>, the service worker lists its files.
 site="$web/site"
 rm -rf "$site"
-mkdir -p "$site/data"
-cp "$top"/web/index.html "$top"/web/*.css "$top"/web/*.js "$site/"
-cp "$web/wasm/pelomar_core.js" "$web/wasm/pelomar_core.wasm" "$site/"
-cp "$native"/data/* "$site/data/"
+files="$site/files"
+mkdir -p "$files/data"
+cp "$top"/web/pelomar.css "$files/"
+for script in "$top"/web/*.js; do
+    [ "$(basename "$script")" = service_worker.js ] || cp "$script" "$files/"
+done
+cp "$web/wasm/pelomar_core.js" "$web/wasm/pelomar_core.wasm" "$files/"
+cp "$native"/data/* "$files/data/"
+hash=$(cd "$files" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-12)
+assets="v-$hash"
+mv "$files" "$site/$assets"
+list=$(cd "$site/$assets" && find . -type f | LC_ALL=C sort | sed 's|^\./||' |
+       python3 -c 'import json, sys; print(json.dumps(sys.stdin.read().split()))')
+sed "s|@ASSETS@|$assets|" "$top/web/index.html" >"$site/index.html"
+sed -e "s|@ASSETS@|$assets|" -e 's|\["@FILES@"\]|'"$list"'|' "$top/web/service_worker.js" \
+    >"$site/service_worker.js"
 
 bytes=$(du -sb "$site" | cut -f1)
 limit=$((4 * 1024 * 1024))

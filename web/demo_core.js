@@ -7,31 +7,97 @@ const DATA_DIR = "/data";
 const FRAME_WIDTH = 640;
 const FRAME_HEIGHT = 400;
 
+const CORE_FILE = "pelomar_core.wasm";
+
+// Fetches files and counts their bytes as they arrive, for a progress bar.
+class Loading {
+  constructor(progress) {
+    this.progress = progress;  // (bytes loaded, bytes in all or 0 while unknown)
+    this.loaded = 0;
+    this.sizes = new Map();    // file to its size, once its headers came
+    this.count = 0;            // files to fetch
+  }
+
+  total() {
+    if (this.sizes.size < this.count || [...this.sizes.values()].includes(0)) {
+      return 0;
+    }
+    return [...this.sizes.values()].reduce((a, b) => a + b, 0);
+  }
+
+  // The file's bytes; rejects with a message that names it. `consume`, when given, takes a
+  // copy of the body as it streams in (the WebAssembly compiler does) and what it returns
+  // is returned in place of the bytes.
+  async fetch(path, what, consume) {
+    ++this.count;
+    let response;
+    try {
+      response = await fetch(path);
+    } catch (e) {
+      throw new Error(`cannot load ${what}: ${e.message}`);
+    }
+    if (!response.ok) {
+      throw new Error(`cannot load ${what}: ${response.status} ${response.statusText}`);
+    }
+    this.sizes.set(path, Number(response.headers.get("Content-Length")) || 0);
+    let body = response.body;
+    let consumed = null;
+    if (consume) {
+      const [counted, copy] = body.tee();
+      body = counted;
+      consumed = consume(new Response(copy, {headers: {"Content-Type": "application/wasm"}}));
+      consumed.catch(() => {});  // its failure is reported where it is awaited
+    }
+    const parts = [];
+    const reader = body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) {
+        break;
+      }
+      parts.push(value);
+      this.loaded += value.length;
+      this.progress(this.loaded, this.total());
+    }
+    if (consumed) {
+      return consumed;
+    }
+    const bytes = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+}
+
 class DemoCore {
-  // Loads the WebAssembly and the seven data files; rejects with a message naming what could
-  // not be had.
-  static async load() {
-    const fetchFile = async (name) => {
-      let response;
-      try {
-        response = await fetch("data/" + name);
-      } catch (e) {
-        throw new Error(`cannot load the data file ${name}: ${e.message}`);
-      }
-      if (!response.ok) {
-        throw new Error(`cannot load the data file ${name}: ${response.status} ${response.statusText}`);
-      }
-      return new Uint8Array(await response.arrayBuffer());
-    };
-    const [module, ...files] = await Promise.all([
-      createPelomarCore().catch((e) => {
-        throw new Error("cannot start the WebAssembly core: " + (e.message || e));
-      }),
-      ...DATA_FILES.map(fetchFile),
-    ]);
+  // Loads the WebAssembly and the seven data files, telling `progress` of the bytes as they
+  // come; rejects with a message naming what could not be had.
+  static async load(progress) {
+    const loading = new Loading(progress);
+    // The core compiles while it streams in.
+    const [compiled, ...files] = await Promise.all([
+      loading.fetch(CORE_FILE, "the WebAssembly core", WebAssembly.compileStreaming),
+      ...DATA_FILES.map((name) => loading.fetch("data/" + name, "the data file " + name)),
+    ]).catch((e) => {
+      throw new Error(e.message.startsWith("cannot load") ? e.message
+                        : "cannot start the WebAssembly core: " + e.message);
+    });
+    const module = await createPelomarCore({
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+        return {};
+      },
+    }).catch((e) => {
+      throw new Error("cannot start the WebAssembly core: " + (e.message || e));
+    });
     module.FS.mkdir(DATA_DIR);
     DATA_FILES.forEach((name, i) => module.FS.writeFile(`${DATA_DIR}/${name}`, files[i]));
-    return new DemoCore(module);
+    const core = new DemoCore(module);
+    core.loadedBytes = loading.loaded;
+    return core;
   }
 
   constructor(module) {
@@ -74,6 +140,7 @@ class Demo {
   get failure() { return this.m.UTF8ToString(this.m._pelomar_failure(this.handle)); }
   get frameNumber() { return this.m._pelomar_frame_number(this.handle) >>> 0; }
   get seconds() { return this.m._pelomar_seconds(this.handle); }
+  get scene() { return this.m._pelomar_scene(this.handle); }
 
   // Copies the finished frame into an ImageData of 640 × 400; false when there is none.
   copyFrame(imageData) {

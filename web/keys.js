@@ -1,25 +1,35 @@
 "use strict";
-// The PC key, named as in key scripts, for a browser key event; null for a key that the
-// demo's keyboard does not have or that belongs to the browser (with Ctrl, Alt or Meta, and
-// Tab, which moves between the page's buttons).
+// Which keys the page takes from the browser: the keys that the demo reads, named as in key
+// scripts, and the page's own shortcuts. Every other key, F-keys, Space, Backspace, the
+// arrows and anything with Ctrl, Alt or Meta, stays the browser's.
 
-const NAMED_KEYS = {
-  Escape: "esc", Enter: "enter", " ": "space", Backspace: "backspace",
-  "-": "minus", "=": "equals", ArrowUp: "up", ArrowDown: "down", ArrowLeft: "left",
-  ArrowRight: "right", Home: "home", End: "end", PageUp: "pgup",
-};
+// The page's shortcuts, named under the picture and in the README: key to the control's id.
+const PAGE_SHORTCUTS = {f: "full", s: "smooth", p: "pause", m: "mute"};
 
-function pcKeyName(event) {
-  if (event.ctrlKey || event.altKey || event.metaKey) {
+function plainKey(event) {
+  return !event.ctrlKey && !event.altKey && !event.metaKey;
+}
+
+// The page's shortcut for a key event: the id of the control it works, or null.
+function pageShortcut(event) {
+  return plainKey(event) ? PAGE_SHORTCUTS[event.key.toLowerCase()] || null : null;
+}
+
+// The PC key for a key event, or null for one that the demo does not read now. The prompt
+// reads one key (1, 2 and 3 choose, any other letter or digit and Enter mean the speaker);
+// the scenes read only Escape.
+function demoKeyName(event, atPrompt) {
+  if (!plainKey(event)) {
     return null;
   }
-  const key = event.key;
-  if (key in NAMED_KEYS) {
-    return NAMED_KEYS[key];
+  if (event.key === "Escape") {
+    return "esc";
   }
-  if (/^[a-zA-Z0-9]$/.test(key)) {
-    return key.toLowerCase();
+  if (!atPrompt) {
+    return null;
   }
-  const f = /^F([1-9]|10)$/.exec(key);
-  return f ? "f" + f[1] : null;
+  if (event.key === "Enter") {
+    return "enter";
+  }
+  return /^[a-zA-Z0-9]$/.test(event.key) ? event.key.toLowerCase() : null;
 }

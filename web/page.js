@@ -1,277 +1,9 @@
 "use strict";
-// The page: loads the demo, shows its frames on the canvas and plays its sound, paced by the
-// audio clock; passes the keyboard and the buttons to the emulated PC. With
-// ?keys=SCRIPT&stop-after=N it instead runs unpaced to the end of frame N and shows that
-// frame alone, pixel for pixel as the native --screenshot N.
+// The page: says why it cannot run where it cannot, loads the demo with a progress bar, and
+// starts the frame-exact mode (exact_mode.js) or a live run (live_run.js) with its controls,
+// keys and gestures; keeps the site for use offline.
 
-const SOUND_LEAD_SECONDS = 0.1;   // sound kept queued ahead of what the worklet has played
-const MAX_FRAMES_PER_TICK = 12;   // frames run in one display refresh at most, so that a
-                                  // slow machine stays responsive
-const BUTTON_HOLD_FRAMES = 4;     // a button holds its key this long (an Escape seen only in
-                                  // scene 1's turn frames would be missed)
-const EXACT_SLICE_MS = 40;        // the frame-exact run gives the page a turn this often
-const SOUND_RESUME_MS = 1000;     // how long a page shown again waits for its sound
-
-const params = new URLSearchParams(location.search);
-const canvas = document.getElementById("picture");
-const screen2d = canvas.getContext("2d", {alpha: false});
-const image = screen2d.createImageData(FRAME_WIDTH, FRAME_HEIGHT);
-const overlay = document.getElementById("overlay");
-const message = document.getElementById("message");
-const againButton = document.getElementById("again");
-
-// Figures for tests and for the curious: window.pelomarStats.
-const stats = {frames: 0, busyMs: 0, firstFrameMs: null, soundStartSeconds: null, soundPeak: 0};
-window.pelomarStats = stats;
-
-function show(text, offerAgain) {
-  message.textContent = text;
-  againButton.hidden = !offerAgain;
-  overlay.hidden = false;
-  if (offerAgain) {
-    againButton.focus();
-  }
-}
-
-function hideOverlay() {
-  overlay.hidden = true;
-}
-
-function draw(demo) {
-  if (demo.copyFrame(image)) {
-    screen2d.putImageData(image, 0, 0);
-    if (stats.firstFrameMs === null) {
-      stats.firstFrameMs = performance.now();
-    }
-  }
-}
-
-// --- The frame-exact mode.
-
-function parseFrameNumber(text) {
-  return /^[0-9]{1,10}$/.test(text) && Number(text) >= 1 && Number(text) <= 0xFFFFFFFF
-    ? Number(text) : null;
-}
-
-// 640 × 400 device pixels, whatever the screen's density: the canvas keeps its own size of
-// 640 × 400 CSS pixels in the viewport's corner (pelomar.css) and is scaled down by the
-// density. A CSS size of 640 / devicePixelRatio would be rounded to the layout's grid of 1/64
-// CSS pixel, which where the browser scales its layout to the screen (Chromium's emulated
-// densities) loses a row or a column at 1.75 or 3 device pixels to the CSS pixel; a scale is
-// not rounded. Sized again whenever the density changes.
-function sizeForDevicePixels() {
-  canvas.style.transform = `scale(${1 / devicePixelRatio})`;
-  matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
-    .addEventListener("change", sizeForDevicePixels, {once: true});
-}
-
-async function runExact(core) {
-  document.body.classList.add("exact");
-  sizeForDevicePixels();
-  const text = params.get("stop-after");
-  const frame = parseFrameNumber(text);
-  const fail = (why) => {
-    document.title = "pelomar: error";
-    show(why, false);
-  };
-  if (frame === null) {
-    return fail(`stop-after must be a frame number from 1 up, not "${text}"`);
-  }
-  let demo;
-  try {
-    demo = core.create(params.get("keys") || "", 48000, frame);
-  } catch (e) {
-    return fail(`keys: ${e.message}`);
-  }
-  const started = performance.now();
-  let shown = false;
-  for (;;) {
-    const until = performance.now() + EXACT_SLICE_MS;
-    let running = true;
-    while (performance.now() < until && (running = demo.runFrame())) {
-      if (demo.frameNumber === frame) {
-        draw(demo);
-        shown = true;
-      }
-    }
-    if (!running) {
-      break;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-  stats.exactMs = performance.now() - started;
-  stats.seconds = demo.seconds;
-  stats.exitCode = demo.exitCode;
-  stats.failure = demo.failure;
-  if (demo.failure) {
-    return fail("the demo stopped: " + demo.failure);
-  }
-  if (!shown) {
-    document.title = `pelomar: frame ${frame} not reached`;
-    show(`The demo ended at frame ${demo.frameNumber}, before frame ${frame}.`, false);
-    return;
-  }
-  hideOverlay();
-  document.title = `pelomar: frame ${frame}`;
-}
-
-// --- The live page.
-
-class LiveRun {
-  constructor(core, sound) {
-    this.core = core;
-    this.sound = sound;
-    this.demo = null;
-    this.paused = document.hidden;
-    this.releases = [];     // [key name, frames left] of keys pressed by a button
-    this.held = new Set();  // keys held down on the keyboard
-    this.wallBase = null;   // wall-clock seconds at virtual time 0, when not paced by sound
-    this.soundBeforePause = false;
-    this.waitForSoundUntil = 0;  // performance.now() until which the tick waits for the sound
-    this.tick = this.tick.bind(this);
-  }
-
-  start() {
-    hideOverlay();
-    if (this.demo) {
-      this.demo.destroy();
-    }
-    this.demo = this.core.create(params.get("keys") || "", this.sound.rate, 0);
-    this.sound.newRun().then(() => {
-      document.getElementById("note").textContent =
-        this.sound.problem ? "No sound: " + this.sound.problem + "." : "";
-    });
-    stats.soundStartSeconds = null;
-    stats.soundPeak = 0;
-    stats.ended = false;
-    this.releases = [];
-    this.held.clear();
-    this.wallBase = null;
-    this.over = false;
-    // The first key answers the prompt; after it the three choices have done their work.
-    this.showChoices(!params.get("keys"));
-    requestAnimationFrame(this.tick);
-  }
-
-  showChoices(visible) {
-    document.getElementById("choices").hidden = !visible;
-  }
-
-  // One display refresh: runs the machine on to the audio clock (or the wall clock when no
-  // sound plays) and shows the newest frame.
-  tick(nowMs) {
-    if (this.over) {
-      return;
-    }
-    if (this.paused || (!this.sound.running && performance.now() < this.waitForSoundUntil)) {
-      requestAnimationFrame(this.tick);
-      return;
-    }
-    const began = performance.now();
-    let frames = 0;
-    const sound = this.sound;
-    if (sound.running) {
-      this.wallBase = null;
-      while (frames < MAX_FRAMES_PER_TICK && sound.queuedSeconds() < SOUND_LEAD_SECONDS &&
-             this.step()) {
-        ++frames;
-      }
-    } else {
-      const wall = nowMs / 1000;
-      if (this.wallBase === null || wall - this.wallBase - this.demo.seconds > 0.25) {
-        // First tick, or far behind (the machine was busy): start the clock again from here
-        // rather than rush to catch up.
-        this.wallBase = wall - this.demo.seconds;
-      }
-      while (frames < MAX_FRAMES_PER_TICK && this.demo.seconds < wall - this.wallBase &&
-             this.step()) {
-        ++frames;
-      }
-    }
-    if (frames > 0 && !this.over) {
-      draw(this.demo);
-    }
-    stats.busyMs += performance.now() - began;
-    if (!this.over) {
-      requestAnimationFrame(this.tick);
-    }
-  }
-
-  // Runs one frame; false when the demo has ended.
-  step() {
-    const demo = this.demo;
-    const more = demo.runFrame();
-    const samples = demo.takeSound();
-    for (const s of samples) {
-      stats.soundPeak = Math.max(stats.soundPeak, Math.abs(s));
-    }
-    if (this.sound.running) {
-      if (stats.soundStartSeconds === null) {
-        stats.soundStartSeconds = demo.seconds - samples.length / this.sound.rate;
-      }
-      this.sound.push(samples);
-    }
-    if (!more) {
-      this.finish();
-      return false;
-    }
-    ++stats.frames;
-    stats.frameNumber = demo.frameNumber;
-    stats.seconds = demo.seconds;
-    for (const r of this.releases) {
-      if (--r[1] === 0) {
-        demo.keyUp(r[0]);
-      }
-    }
-    this.releases = this.releases.filter((r) => r[1] > 0);
-    return true;
-  }
-
-  finish() {
-    this.over = true;
-    stats.seconds = this.demo.seconds;
-    stats.ended = true;
-    const failure = this.demo.failure;
-    show(failure ? "The demo stopped: " + failure : "The end.", true);
-  }
-
-  keyDown(name) {
-    if (this.demo && !this.over && !this.held.has(name)) {
-      this.held.add(name);
-      this.demo.keyDown(name);
-      this.showChoices(false);
-    }
-  }
-
-  keyUp(name) {
-    if (this.held.delete(name) && this.demo && !this.over) {
-      this.demo.keyUp(name);
-    }
-  }
-
-  // A button: the key goes down now and comes up a few frames later.
-  press(name) {
-    if (this.demo && !this.over) {
-      this.demo.keyDown(name);
-      this.releases.push([name, BUTTON_HOLD_FRAMES]);
-      this.showChoices(false);
-    }
-  }
-
-  setPaused(paused) {
-    if (paused) {
-      this.soundBeforePause = this.sound.running;
-      this.sound.suspend();
-    } else {
-      this.sound.resume();
-      // The sound takes a moment to start again; the demo waits for it rather than run on
-      // by the wall clock and drop that moment's sound.
-      this.waitForSoundUntil = this.soundBeforePause ? performance.now() + SOUND_RESUME_MS : 0;
-    }
-    this.paused = paused;
-    this.wallBase = null;
-  }
-}
+const CONTROLS_SHOW_MS = 2000;    // the controls over a full-screen picture stay this long
 
 function toggleFullScreen() {
   const stage = document.getElementById("stage");
@@ -288,8 +20,42 @@ function toggleFullScreen() {
   }
 }
 
+// In full screen the controls lie over the picture: they show on a pointer move, a tap or
+// a key and hide CONTROLS_SHOW_MS after the last.
+function hideControlsWhenIdle() {
+  const stage = document.getElementById("stage");
+  let timer = null;
+  const wake = () => {
+    stage.classList.remove("idle");
+    clearTimeout(timer);
+    timer = setTimeout(() => stage.classList.add("idle"), CONTROLS_SHOW_MS);
+  };
+  for (const event of ["pointermove", "pointerdown", "keydown", "fullscreenchange"]) {
+    document.addEventListener(event, wake);
+  }
+  wake();
+}
+
+// A button that is on or off, as aria-pressed says; `change` gets the new state.
+function toggleButton(id, change) {
+  const button = document.getElementById(id);
+  button.addEventListener("click", () => {
+    const on = button.getAttribute("aria-pressed") !== "true";
+    button.setAttribute("aria-pressed", String(on));
+    change(on);
+  });
+}
+
 function runLive(core, sound) {
-  const run = new LiveRun(core, sound);
+  const view = new PictureView(canvas, document.getElementById("screen"));
+  const startText = params.get("start-at");
+  const startAt = startText === null ? 0 : parseFrameNumber(startText);
+  if (startAt === null) {
+    document.title = "pelomar: error";
+    show(`start-at must be a frame number from 1 up, not "${startText}"`, false);
+    return;
+  }
+  const run = new LiveRun(core, sound, view, startAt);
   try {
     run.start();
   } catch (e) {
@@ -299,65 +65,148 @@ function runLive(core, sound) {
   }
   window.pelomarRun = run;
 
+  // Any first gesture starts the sound: a key, a click or a tap anywhere on the page.
+  for (const gesture of ["keydown", "pointerdown", "pointerup", "click", "touchend"]) {
+    document.addEventListener(gesture, () => sound.resume(), {capture: true});
+  }
   document.addEventListener("keydown", (event) => {
-    sound.resume();
     if (event.target instanceof HTMLButtonElement && (event.key === "Enter" || event.key === " ")) {
       return;  // the button's own click
     }
+    const shortcut = pageShortcut(event);
+    if (shortcut !== null) {
+      event.preventDefault();
+      if (!event.repeat) {
+        document.getElementById(shortcut).click();
+      }
+      return;
+    }
     if (run.over) {
-      if (event.key === "Enter" || event.key === " ") {
+      if (event.key === "Enter" && plainKey(event)) {
         event.preventDefault();
         run.start();
       }
       return;
     }
-    if (event.key.toLowerCase() === "f" && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      event.preventDefault();
-      toggleFullScreen();
-      return;
-    }
-    const name = pcKeyName(event);
+    const name = demoKeyName(event, run.atPrompt);
     if (name !== null) {
       event.preventDefault();
       if (!event.repeat) {
-        run.keyDown(name);
+        run.keyDown(event.code, name);
       }
     }
   });
+  // A key comes up as the key it went down as, though the prompt may have gone meanwhile.
   document.addEventListener("keyup", (event) => {
-    const name = pcKeyName(event);
-    if (name !== null) {
+    if (run.keyUp(event.code)) {
       event.preventDefault();
-      run.keyUp(name);
     }
   });
   // A key held when the page loses the focus would otherwise stay down.
   window.addEventListener("blur", () => {
-    for (const name of [...run.held]) {
-      run.keyUp(name);
+    for (const code of [...run.held.keys()]) {
+      run.keyUp(code);
     }
   });
   for (const button of document.querySelectorAll("button[data-key]")) {
     button.addEventListener("click", () => {
-      sound.resume();
       run.press(button.dataset.key);
     });
   }
   againButton.addEventListener("click", () => {
-    sound.resume();
     run.start();
   });
   document.getElementById("full").addEventListener("click", toggleFullScreen);
-  const smooth = document.getElementById("smooth");
-  smooth.addEventListener("click", () => {
-    const on = document.getElementById("screen").classList.toggle("smooth");
-    smooth.setAttribute("aria-pressed", String(on));
+  toggleButton("smooth", (on) => {
+    document.getElementById("screen").classList.toggle("smooth", on);
+    view.setSmooth(on);
   });
-  document.addEventListener("visibilitychange", () => run.setPaused(document.hidden));
+  let paused = false;
+  const pauseOrPlay = () => run.setPaused(paused || document.hidden);
+  toggleButton("pause", (on) => {
+    paused = on;
+    pauseOrPlay();
+  });
+  document.addEventListener("visibilitychange", pauseOrPlay);
+  const volume = document.getElementById("volume");
+  let muted = false;
+  const setVolume = () => sound.setVolume(muted ? 0 : Number(volume.value));
+  toggleButton("mute", (on) => {
+    muted = on;
+    setVolume();
+  });
+  volume.addEventListener("input", setVolume);
+  hideControlsWhenIdle();
+  document.getElementById("save").addEventListener("click", async () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(await view.toPngBlob());
+    link.download = `pelomar-frame-${stats.shownFrame}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+  document.getElementById("link").addEventListener("click", () => {
+    const address = run.link();
+    stats.link = address;
+    const said = document.getElementById("said");
+    const offer = () => { said.textContent = "The link to this moment: " + address; };
+    if (navigator.clipboard) {
+      navigator.clipboard.writeText(address).then(() => {
+        said.textContent = "Link copied: " + address;
+      }, offer);
+    } else {
+      offer();
+    }
+  });
+}
+
+// Keeps the page for use offline (service_worker.js, at the top of the site beside
+// index.html); pelomarStats.offline tells once it is ready.
+function keepForOffline() {
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register(new URL("service_worker.js", location.href))
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { stats.offline = true; }, (e) => { stats.offline = e.message; });
+  }
+}
+
+// Why this page cannot run the demo here, or null when it can.
+function cannotRun() {
+  if (location.protocol === "file:") {
+    return "This page needs a web server: browsers load no WebAssembly or data from files. " +
+           "Run ./web.sh in pelomar's source folder, or python3 -m http.server in this " +
+           "folder and open http://localhost:8000/.";
+  }
+  if (typeof WebAssembly !== "object") {
+    return "This browser has no WebAssembly, or it is turned off; the demo runs in it.";
+  }
+  return null;
+}
+
+// The bytes loaded so far, on the bar and in words.
+function showProgress(loaded, total) {
+  const bar = document.getElementById("progress");
+  bar.hidden = false;
+  const kilobytes = (n) => Math.round(n / 1000).toLocaleString("en");
+  if (total > 0) {
+    bar.max = total;
+    bar.value = loaded;
+    message.textContent = `Loading… ${kilobytes(loaded)} of ${kilobytes(total)} kB`;
+  } else {
+    bar.removeAttribute("value");
+    message.textContent = `Loading… ${kilobytes(loaded)} kB`;
+  }
 }
 
 async function main() {
   const exact = params.has("stop-after");
+  const fail = (why) => {
+    document.title = "pelomar: error";
+    show(why, false);
+  };
+  const why = cannotRun();
+  if (why) {
+    return fail(why);
+  }
   // The sound's rate is the context's own, so the context comes before the machine.
   const sound = exact ? null : new SoundOutput();
   if (!exact) {
@@ -365,17 +214,19 @@ async function main() {
   }
   let core;
   try {
-    core = await DemoCore.load();
+    core = await DemoCore.load(exact ? () => {} : showProgress);
   } catch (e) {
-    document.title = "pelomar: error";
-    show(e.message, false);
-    return;
+    return fail(e.message);
   }
+  document.getElementById("progress").hidden = true;
   stats.loadedMs = performance.now();
+  stats.loadedBytes = core.loadedBytes;
   if (exact) {
     await runExact(core);
   } else {
+    document.getElementById("controls").hidden = false;
     runLive(core, sound);
+    keepForOffline();
   }
 }
 

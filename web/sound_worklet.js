@@ -38,7 +38,9 @@ class PelomarSound extends AudioWorkletProcessor {
     // out, so that the page makes more.
     const starved = i < out.length;
     if (++this.quanta % 8 === 0 || (starved && !this.starved)) {
-      this.port.postMessage({given: this.given, played: this.played, time: currentTime});
+      // `played` as of the end of this quantum, when its last sample has gone out.
+      this.port.postMessage({given: this.given, played: this.played,
+                             time: currentTime + out.length / sampleRate});
     }
     this.starved = starved;
     return true;

@@ -146,11 +146,13 @@ TEST(WebApi, KeysBetweenFramesReachThePrompt) {
         return heard;
     };
     EXPECT_FALSE(sound_in_frames(300));  // waiting at the prompt
+    EXPECT_EQ(pelomar_scene(demo.get()), 0);
     EXPECT_EQ(pelomar_key_down(demo.get(), "no-such-key"), 0);
     EXPECT_EQ(pelomar_key_down(demo.get(), "1"), 1);
     sound_in_frames(2);
     EXPECT_EQ(pelomar_key_up(demo.get(), "1"), 1);
     EXPECT_TRUE(sound_in_frames(400));
+    EXPECT_EQ(pelomar_scene(demo.get()), 1);
     EXPECT_EQ(pelomar_ended(demo.get()), 0);
 }
 
@@ -161,9 +163,14 @@ TEST(WebApi, TheDemoEndsByItselfOrIsFreedAtAnyTime) {
     test::write_minimal_data_files(dir);
     Demo demo = create(dir.path().c_str(), "1 esc@50 esc@100 esc@150", 0);
     std::uint32_t frames = 0;
+    std::vector<int> scenes;  // each scene that ran, in order
     while (run_frame(demo.get())) {
         ASSERT_LT(++frames, 1000U);
+        if (scenes.empty() || scenes.back() != pelomar_scene(demo.get())) {
+            scenes.push_back(pelomar_scene(demo.get()));
+        }
     }
+    EXPECT_EQ(scenes, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(pelomar_exit_code(demo.get()), 0);
     EXPECT_STREQ(pelomar_failure(demo.get()), "");
     // The last Escape comes as frame 150 begins; the demo exits before that frame's image is

@@ -182,6 +182,10 @@ double pelomar_seconds(const PelomarDemo* demo) {
            static_cast<double>(pc::picoseconds_per_second);
 }
 
+int pelomar_scene(const PelomarDemo*) {
+    return driver::current_scene();
+}
+
 int pelomar_key_down(PelomarDemo* demo, const char* name) {
     if (demo->fiber.ended() || name == nullptr) {
         return 0;
