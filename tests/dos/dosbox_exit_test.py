@@ -7,12 +7,11 @@ Usage: dosbox_exit_test.py CASE DOS_BUILD_DIR DATA_DIR
 Exits 77 (skipped) when DOSBox, Xvfb or xdotool is missing."""
 
 import os
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import DosBoxRun  # noqa: E402
+from dosbox_run import DosBoxRun, missing_tool  # noqa: E402
 
 # The errorlevel goes to RESULT.TXT; PELTEST then reads the screen as PELOMAR left it.
 BATCH = """@ECHO OFF
@@ -54,10 +53,9 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in CASES:
         print(__doc__, file=sys.stderr)
         return 2
-    for tool in ("dosbox", "Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed; skipped")
-            return 77
+    if missing_tool() is not None:
+        print(f"{missing_tool()} is not installed; skipped")
+        return 77
     (before, after), left_out, prompt_key, escapes, errorlevel, line = CASES[sys.argv[1]]
     dos = sys.argv[2]
     programs = [os.path.join(dos, "PELOMAR.COM"), os.path.join(dos, "PELTEST.COM")]

@@ -17,6 +17,14 @@ class DosBoxError(Exception):
     pass
 
 
+def missing_tool():
+    """The first program that a DOSBox run needs and this machine lacks, or None."""
+    for tool in ("dosbox", "Xvfb", "xdotool", "xdpyinfo"):
+        if shutil.which(tool) is None:
+            return tool
+    return None
+
+
 def wait_for(condition, seconds, what):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:

@@ -18,7 +18,7 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import DosBoxRun  # noqa: E402
+from dosbox_run import DosBoxRun, missing_tool  # noqa: E402
 
 # DEVICE SCENE ITERATIONS of each point.
 POINTS = {
@@ -207,10 +207,9 @@ def main():
     if len(sys.argv) != 6 or sys.argv[1] not in POINTS:
         print(__doc__, file=sys.stderr)
         return 2
-    for tool in ("dosbox", "Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed; skipped")
-            return 77
+    if missing_tool() is not None:
+        print(f"{missing_tool()} is not installed; skipped")
+        return 77
     name = sys.argv[1]
     point = POINTS[name]
     args = dict(dos=sys.argv[2], data=sys.argv[3], reference=sys.argv[4], pelomar=sys.argv[5])
