@@ -281,8 +281,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     cli.footer(std::string(window_keys_help) + "\n\n" + key_names_help() + "\n\n" +
                exit_status_help);
 
-    std::string data_dir, keys, stop_after, wav, video, video_size, video_codec, trace, trace_ports,
-        lpt1, lpt2, load_segment;
+    std::string data_dir, keys, stop_after, wav, video, video_size, video_codec, video_chroma,
+        trace, trace_ports, lpt1, lpt2, load_segment;
     std::vector<std::string> screenshots;
     bool headless = false;
     bool quiet = false;
@@ -309,6 +309,11 @@ ParseResult parse_command_line(int argc, const char* const* argv,
                    "h264 (with AAC, the default) or lossless (FFV1 with FLAC, for .mkv)")
         ->type_name("CODEC")
         ->transform(CLI::IsMember({"h264", "lossless"}, CLI::ignore_case).description(""));
+    cli.add_option("--video-chroma", video_chroma,
+                   "H.264's colour: 444 (the default, every pixel its own colour) or 420 "
+                   "(shared by 2 x 2, for players that refuse 4:4:4)")
+        ->type_name("444|420")
+        ->check(CLI::IsMember({"444", "420"}).description(""));
     cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
         ->type_name("FILE");
     cli.add_option("--trace-ports", trace_ports, "trace only these ports (hex, comma-separated)")
@@ -423,6 +428,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
             video_size + "'");
     }
     o.video_lossless = video_codec == "lossless";
+    o.video_chroma_420 = video_chroma == "420";
     if (!trace.empty()) {
         o.trace = trace;
     }

@@ -115,7 +115,9 @@ int run(const app::Options& o, const Plan& plan) {
     if (o.video) {
         host::VideoOptions options;
         options.size = {o.video_width, o.video_height};
-        options.codec = o.video_lossless ? host::VideoCodec::lossless : host::VideoCodec::h264;
+        options.codec = o.video_lossless     ? host::VideoCodec::lossless
+                        : o.video_chroma_420 ? host::VideoCodec::h264_420
+                                             : host::VideoCodec::h264;
         if (std::string e = video.open(*o.video, config.sample_rate, options); !e.empty()) {
             return report(e, status_host_failed);
         }

@@ -42,9 +42,10 @@ std::array<std::uint8_t, 3> plane_values(std::uint32_t rgb, VideoPlanes planes) 
         return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
                 static_cast<std::uint8_t>(r)};
     }
-    // BT.709: Y' = 0.2126 R' + 0.7152 G' + 0.0722 B', Cb and Cr the scaled differences,
-    // mapped to 16–235 and 16–240.
-    constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    // BT.601: Y' = 0.299 R' + 0.587 G' + 0.114 B', Cb and Cr the scaled differences, mapped
+    // to 16–235 and 16–240. BT.601 rather than BT.709 because browsers decode 4:4:4 H.264 by
+    // BT.601 whatever the file says, and every player follows the file when it says BT.601.
+    constexpr double kr = 0.299, kb = 0.114, kg = 1 - kr - kb;
     const double y = (kr * r + kg * g + kb * b) / 255.0;
     const double cb = (b / 255.0 - y) / (2 * (1 - kb));
     const double cr = (r / 255.0 - y) / (2 * (1 - kr));

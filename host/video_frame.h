@@ -37,7 +37,7 @@ VideoPlacement place_frame(int native_width, VideoSize size);
 
 // The three planes and what they hold, in ffmpeg's names.
 enum class VideoPlanes {
-    yuv444p,  // Y, Cb, Cr as BT.709 in the TV range (16–235, 16–240), for the lossy codecs
+    yuv444p,  // Y, Cb, Cr as BT.601 in the TV range (16–235, 16–240), for the lossy codecs
     gbrp,     // G, B, R as painted, for the lossless codec
 };
 

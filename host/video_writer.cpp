@@ -66,7 +66,7 @@ std::vector<std::string> input_arguments(VideoOptions options, std::uint32_t sam
     const std::string no_probe = " -probesize 32 -analyzeduration 0 -thread_queue_size ";
     const std::string colours = options.codec == VideoCodec::lossless
                                     ? ""
-                                    : " -color_range tv -colorspace bt709 -color_primaries "
+                                    : " -color_range tv -colorspace smpte170m -color_primaries "
                                       "bt709 -color_trc bt709";
     return words("-hide_banner -nostdin -loglevel error -y" + no_probe + "8" +
                  " -f rawvideo -pix_fmt " + planes_name(planes_for(options.codec)) + colours +
@@ -84,12 +84,17 @@ std::vector<std::string> codec_arguments(VideoCodec codec) {
         return words("-c:v ffv1 -level 3 -threads " + threads +
                      " -slices 24 -pix_fmt gbrp -c:a flac");
     }
-    // 4:2:0 as every player takes it, tagged as BT.709 so that the colours come out as
-    // painted; the MP4 time scale is the frame rate's numerator, so that every frame lasts
-    // exactly 1,796 of its ticks.
-    return words("-c:v libx264 -threads " + threads +
-                 " -preset veryfast -crf 16 -tune animation -pix_fmt yuv420p"
-                 " -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range tv"
+    // 4:4:4 (High 4:4:4 Predictive) without loss, so that every block is one colour, with
+    // sharp edges in picture and colour alike; or 4:2:0 as every player takes it, lossy, each
+    // colour shared by 2 × 2 pixels and so blended across every second block edge at odd
+    // block widths. Tagged with the matrix of its colours (BT.601, see video_frame.cpp) so
+    // that they come out as painted; the MP4 time scale is the frame rate's numerator, so
+    // that every frame lasts exactly 1,796 of its ticks.
+    const char* quality = codec == VideoCodec::h264_420
+                              ? " -crf 16 -tune animation -pix_fmt yuv420p"
+                              : " -qp 0 -pix_fmt yuv444p";
+    return words("-c:v libx264 -threads " + threads + " -preset veryfast" + quality +
+                 " -color_primaries bt709 -color_trc bt709 -colorspace smpte170m -color_range tv"
                  " -c:a aac -b:a 192k -video_track_timescale " +
                  vga_frame_timescale + " -movflags +faststart");
 }

@@ -21,7 +21,8 @@
 namespace pelomar::host {
 
 enum class VideoCodec {
-    h264,      // H.264 with AAC, for MP4: what players and sites take
+    h264,      // H.264 4:4:4 with AAC, for MP4: every pixel its own colour
+    h264_420,  // H.264 4:2:0 with AAC: colour shared by 2 × 2 pixels, as every player takes it
     lossless,  // FFV1 with FLAC, for Matroska: the frames exactly as made
 };
 

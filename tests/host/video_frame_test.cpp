@@ -84,7 +84,8 @@ TEST(VideoFrame, EveryPixelBecomesAnEqualBlockInEachPlane) {
     }
 }
 
-// The planes' values: G, B, R as they are; BT.709 in the TV range, as players decode it.
+// The planes' values: G, B, R as they are; BT.601 in the TV range, as players decode
+// it: the textbook values of the primaries.
 TEST(VideoFrame, PlaneValuesAreTheEncodersColours) {
     struct Case {
         std::uint32_t rgb;
@@ -95,9 +96,9 @@ TEST(VideoFrame, PlaneValuesAreTheEncodersColours) {
         {0x123456, host::VideoPlanes::gbrp, {0x34, 0x56, 0x12}},
         {0x000000, host::VideoPlanes::yuv444p, {16, 128, 128}},
         {0xFFFFFF, host::VideoPlanes::yuv444p, {235, 128, 128}},
-        {0xFF0000, host::VideoPlanes::yuv444p, {63, 102, 240}},
-        {0x00FF00, host::VideoPlanes::yuv444p, {173, 42, 26}},
-        {0x0000FF, host::VideoPlanes::yuv444p, {32, 240, 118}},
+        {0xFF0000, host::VideoPlanes::yuv444p, {81, 90, 240}},
+        {0x00FF00, host::VideoPlanes::yuv444p, {145, 54, 34}},
+        {0x0000FF, host::VideoPlanes::yuv444p, {41, 240, 110}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rgb);
