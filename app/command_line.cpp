@@ -53,6 +53,9 @@ constexpr const char* window_keys_help = R"(Window keys:
   F11, Alt+Enter      full screen, and back to the window
   Alt+Pause, Ctrl+P   pauses picture and sound (the title says so); again to go on
   Ctrl+F5             saves the picture as pelomar-N.png (640 x 400) and prints its name
+  Ctrl+Alt+F5         starts and stops a video, pelomar-N.mp4 (also Ctrl+Shift+F5, for
+                      systems that keep Ctrl+Alt+F5 to switch consoles)
+  Ctrl+F6             starts and stops a WAV of the sound, pelomar-N.wav
   Ctrl+F9             quits at once (status 0), as closing the window does
 These never reach the demo; the other keys do.)";
 
