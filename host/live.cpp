@@ -224,17 +224,6 @@ bool window_key(SDL_Keycode key, bool alt, bool ctrl) {
            (ctrl && (key == SDLK_p || key == SDLK_F5 || key == SDLK_F6 || key == SDLK_F9));
 }
 
-// The function key as it lies on the keyboard: with Ctrl and Alt held, X servers give F1 to
-// F12 the symbols that switch consoles, and SDL then names no F key.
-SDL_Keycode function_key(const SDL_Keysym& keysym) {
-    if (keysym.scancode >= SDL_SCANCODE_F1 && keysym.scancode <= SDL_SCANCODE_F12) {
-        return SDL_GetKeyFromScancode(keysym.scancode) == SDLK_UNKNOWN
-                   ? static_cast<SDL_Keycode>(SDLK_F1 + (keysym.scancode - SDL_SCANCODE_F1))
-                   : SDL_GetKeyFromScancode(keysym.scancode);
-    }
-    return keysym.sym;
-}
-
 // The title of the scene and sound as the machine last gave it, and what the window is doing
 // with them: holding them still, recording them.
 std::string shown_title(const std::string& title, bool paused, bool video, bool wav) {
@@ -746,7 +735,7 @@ void LiveFrontEnd::handle_event(const SDL_Event& event) {
         default:
             return;
     }
-    const SDL_Keycode key = function_key(event.key.keysym);
+    const SDL_Keycode key = event.key.keysym.sym;
     const Uint16 mod = event.key.keysym.mod;
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (mod & KMOD_ALT) != 0;
