@@ -5,7 +5,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 source "$top/scripts/setup.sh" -DPELOMAR_TESTS=ON -DPELOMAR_BENCHMARKS=ON
-install_missing_packages chromium firefox-esr python3-pil dosbox
+install_missing_packages chromium firefox-esr python3-pil dosbox mpv
 "$top/web/build.sh"
 "$top/dos/build.sh"
 ctest --test-dir "${PELOMAR_BUILD_DIR:-$top/build}" --output-on-failure -j "$(nproc)"

@@ -53,6 +53,9 @@ constexpr const char* window_keys_help = R"(Window keys:
   F11, Alt+Enter      full screen, and back to the window
   Alt+Pause, Ctrl+P   pauses picture and sound (the title says so); again to go on
   Ctrl+F5             saves the picture as pelomar-N.png (640 x 400) and prints its name
+  Ctrl+Alt+F5         starts and stops a video, pelomar-N.mp4 (also Ctrl+Shift+F5, for
+                      systems that keep Ctrl+Alt+F5 to switch consoles)
+  Ctrl+F6             starts and stops a WAV of the sound, pelomar-N.wav
   Ctrl+F9             quits at once (status 0), as closing the window does
 These never reach the demo; the other keys do.)";
 
@@ -281,8 +284,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     cli.footer(std::string(window_keys_help) + "\n\n" + key_names_help() + "\n\n" +
                exit_status_help);
 
-    std::string data_dir, keys, stop_after, wav, video, video_size, video_codec, trace, trace_ports,
-        lpt1, lpt2, load_segment;
+    std::string data_dir, keys, stop_after, wav, video, video_size, video_codec, video_chroma,
+        trace, trace_ports, lpt1, lpt2, load_segment;
     std::vector<std::string> screenshots;
     bool headless = false;
     bool quiet = false;
@@ -310,6 +313,11 @@ ParseResult parse_command_line(int argc, const char* const* argv,
                    "h264 (with AAC, the default) or lossless (FFV1 with FLAC, for .mkv)")
         ->type_name("CODEC")
         ->transform(CLI::IsMember({"h264", "lossless"}, CLI::ignore_case).description(""));
+    cli.add_option("--video-chroma", video_chroma,
+                   "H.264's colour: 444 (the default, every pixel its own colour) or 420 "
+                   "(shared by 2 x 2, for players that refuse 4:4:4)")
+        ->type_name("444|420")
+        ->check(CLI::IsMember({"444", "420"}).description(""));
     cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
         ->type_name("FILE");
     cli.add_option("--trace-ports", trace_ports, "trace only these ports (hex, comma-separated)")
@@ -429,6 +437,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
             video_size + "'");
     }
     o.video_lossless = video_codec == "lossless";
+    o.video_chroma_420 = video_chroma == "420";
     if (!trace.empty()) {
         o.trace = trace;
     }

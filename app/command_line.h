@@ -24,8 +24,9 @@ struct Options {
     std::optional<std::filesystem::path> video;
     int video_width = 1600;  // even, at least 640 × 400
     int video_height = 1200;
-    bool video_lossless = false;  // FFV1 and FLAC rather than H.264 and AAC
-    bool quiet = false;           // no progress or notes, only errors
+    bool video_lossless = false;    // FFV1 and FLAC rather than H.264 and AAC
+    bool video_chroma_420 = false;  // H.264 colour at half resolution, for older players
+    bool quiet = false;             // no progress or notes, only errors
     std::optional<std::filesystem::path> trace;
     std::set<std::uint16_t> trace_ports;  // empty: every port
     std::uint16_t lpt1 = 0x378;

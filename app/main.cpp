@@ -117,11 +117,13 @@ int run(const app::Options& o, const Plan& plan) {
         sound.add(&wav);
         guard.watch([&] { return wav.failed(); });
     }
+    host::VideoOptions video_options;
+    video_options.size = {o.video_width, o.video_height};
+    video_options.codec = o.video_lossless     ? host::VideoCodec::lossless
+                          : o.video_chroma_420 ? host::VideoCodec::h264_420
+                                               : host::VideoCodec::h264;
     if (o.video) {
-        host::VideoOptions options;
-        options.size = {o.video_width, o.video_height};
-        options.codec = o.video_lossless ? host::VideoCodec::lossless : host::VideoCodec::h264;
-        if (std::string e = video.open(*o.video, config.sample_rate, options); !e.empty()) {
+        if (std::string e = video.open(*o.video, config.sample_rate, video_options); !e.empty()) {
             return report(e, status_host_failed);
         }
         frames.add(&video);
@@ -142,6 +144,7 @@ int run(const app::Options& o, const Plan& plan) {
         window.width = o.window_width;
         window.height = o.window_height;
         window.fullscreen = o.fullscreen;
+        window.video = video_options;
         live.emplace(window, console().err());
         if (const host::LiveFrontEnd::Opened opened = live->open(config.sample_rate);
             opened.failure != host::OpenFailure::none) {

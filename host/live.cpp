@@ -28,6 +28,7 @@
 #include "host/png_writer.h"
 #include "host/quiet_alsa.h"
 #include "host/stop_signals.h"
+#include "host/window_recorder.h"
 #include "host/x11_title.h"
 #include "pc/frame.h"
 
@@ -167,17 +168,6 @@ struct Picture {
 // heard, and the window takes the one that the sound has reached.
 constexpr std::size_t pictures_kept = 12;
 
-// The first free name of the form pelomar-N.png in the working directory.
-std::filesystem::path screenshot_name() {
-    for (int n = 1;; ++n) {
-        std::filesystem::path name = "pelomar-" + std::to_string(n) + ".png";
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) {
-            return name;
-        }
-    }
-}
-
 // Whether the renderer draws with the processor: SDL's software renderer, or OpenGL by a
 // software rasterizer (Mesa's llvmpipe or softpipe, as on a virtual X server).
 bool draws_in_software(SDL_Renderer* renderer) {
@@ -226,18 +216,24 @@ bool graphics_device_present() {
 // Whether a key pressed with these modifiers is one of the window's own: F11 and Alt+Enter
 // (full screen), Alt+Pause and Ctrl+P (pause; Ctrl+P for keyboards without Pause, a key that
 // the demo never reads: its prompt takes any key but 1 and 2 as the speaker, and this one never
-// gets there), Ctrl+F5 (screenshot), Ctrl+F9 (quit).
+// gets there), Ctrl+F5 (screenshot), Ctrl+Alt+F5 or Ctrl+Shift+F5 (video), Ctrl+F6 (WAV),
+// Ctrl+F9 (quit).
 bool window_key(SDL_Keycode key, bool alt, bool ctrl) {
     return (key == SDLK_F11 && !alt && !ctrl) ||
            (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) || (alt && key == SDLK_PAUSE) ||
-           (ctrl && (key == SDLK_p || key == SDLK_F5 || key == SDLK_F9));
+           (ctrl && (key == SDLK_p || key == SDLK_F5 || key == SDLK_F6 || key == SDLK_F9));
 }
 
-// The title of the scene and sound as the machine last gave it, and whether the window holds
-// them still.
-std::string shown_title(const std::string& title, bool paused) {
-    const std::string base = title.empty() ? "pelomar" : title;
-    return paused ? base + " · paused" : base;
+// The title of the scene and sound as the machine last gave it, and what the window is doing
+// with them: holding them still, recording them.
+std::string shown_title(const std::string& title, bool paused, bool video, bool wav) {
+    std::string shown = title.empty() ? "pelomar" : title;
+    if (video || wav) {
+        shown += video && wav ? " · recording video and sound"
+                 : video      ? " · recording video"
+                              : " · recording sound";
+    }
+    return paused ? shown + " · paused" : shown;
 }
 
 // The largest 4:3 rectangle in the middle of an area.
@@ -270,6 +266,10 @@ struct LiveFrontEnd::Shared {
     bool quit = false;
     bool paused = false;
     bool machine_done = false;
+    bool toggle_video = false;  // asked from the window, done at the end of the next frame
+    bool toggle_wav = false;
+    bool recording_video = false;  // as the machine's thread last told
+    bool recording_wav = false;
     bool heard_anything = false;    // gaps count only once the sound has begun
     std::uint64_t gaps_before = 0;  // the pacer's gaps when the sound began
     std::exception_ptr failure;
@@ -449,6 +449,7 @@ LiveFrontEnd::Opened LiveFrontEnd::open(std::uint32_t sample_rate) {
     const std::uint32_t target =
         std::max<std::uint32_t>(sample_rate / 20, w.audio != 0 ? 2u * got.samples : 0u);
     shared_->pacer = Pacer({sample_rate, target});
+    recorder_ = std::make_unique<WindowRecorder>(options_.video, sample_rate, messages_);
     return {};
 }
 
@@ -462,12 +463,20 @@ std::uint64_t LiveFrontEnd::sound_gaps() const {
 void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Frame& frame) {
     Shared& s = *shared_;
     Picture picture;
+    bool toggle_video = false;
+    bool toggle_wav = false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.spare.empty()) {
             picture = std::move(s.spare.back());
             s.spare.pop_back();
         }
+        std::swap(toggle_video, s.toggle_video);
+        std::swap(toggle_wav, s.toggle_wav);
+    }
+    // Every frame made goes into the recordings, shown or not.
+    if (recorder_) {
+        recorder_->frame_done(number, frame, toggle_video, toggle_wav);
     }
     picture.take(number, frame);
     std::string title = title_ ? title_() : std::string();
@@ -482,6 +491,8 @@ void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Frame& frame) {
         s.pictures.push_back(std::move(picture));
         s.pacer.frame_done(number, s.pacer.produced_total());
         s.title = std::move(title);
+        s.recording_video = recorder_ && recorder_->recording_video();
+        s.recording_wav = recorder_ && recorder_->recording_wav();
         // The machine waits while it is ahead of the sound, or paused. A stop signal ends the
         // wait, paused or not, and the run guard then stops the run at this frame's end.
         while (!s.quit && stop_signal() == 0 && (s.paused || !s.pacer.may_run())) {
@@ -508,6 +519,9 @@ void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Frame& frame) {
 }
 
 void LiveFrontEnd::sound_block(std::span<const std::int16_t> samples) {
+    if (recorder_) {
+        recorder_->sound_block(samples);
+    }
     Shared& s = *shared_;
     const std::lock_guard<std::mutex> lock(s.mutex);
     s.sound.insert(s.sound.end(), samples.begin(), samples.end());
@@ -547,9 +561,16 @@ int LiveFrontEnd::run(const std::function<int()>& machine) {
         }
         s.wake.notify_all();
         worker.join();
+        if (recorder_) {
+            recorder_->finish();
+        }
         throw;
     }
     worker.join();
+    // A recording still running is completed, however the run ended.
+    if (recorder_) {
+        recorder_->finish();
+    }
     bool quit = false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -668,7 +689,7 @@ void LiveFrontEnd::window_loop() {
                     }
                 }
             }
-            title = shown_title(s.title, s.paused);
+            title = shown_title(s.title, s.paused, s.recording_video, s.recording_wav);
         }
         s.wake.notify_all();
         if (!title.empty() && title != w.title) {
@@ -737,8 +758,16 @@ void LiveFrontEnd::handle_event(const SDL_Event& event) {
             w.redraw = true;
         } else if (key == SDLK_PAUSE || key == SDLK_p) {
             toggle_pause();
+        } else if (key == SDLK_F5 && (alt || (mod & KMOD_SHIFT) != 0)) {
+            // Ctrl+Alt+F5 as in DOSBox; Ctrl+Shift+F5 where the system takes Ctrl+Alt+F5 to
+            // switch consoles, as X servers and Wayland compositors may.
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.toggle_video = !s.toggle_video;
         } else if (key == SDLK_F5) {
             save_screenshot();
+        } else if (key == SDLK_F6) {
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.toggle_wav = !s.toggle_wav;
         } else if (key == SDLK_F9) {
             const std::lock_guard<std::mutex> lock(s.mutex);
             s.quit = true;
@@ -776,7 +805,7 @@ void LiveFrontEnd::save_screenshot() {
     if (w.shown.pixels.empty()) {
         return;
     }
-    const std::filesystem::path name = screenshot_name();
+    const std::filesystem::path name = first_free_name("png");
     const std::string error = write_png(name, w.shown.image());
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->messages.push_back(error.empty() ? "pelomar: saved " + name.string()

@@ -16,11 +16,14 @@
 
 #include "host/last_line.h"
 #include "host/scale.h"
+#include "host/video_writer.h"
 #include "pc/sinks.h"
 
 union SDL_Event;
 
 namespace pelomar::host {
+
+class WindowRecorder;
 
 // Thrown out of the running machine when the user quits (the window closed, Ctrl+F9). A stop
 // signal is not a quit: the run guard stops the run, as in a headless run.
@@ -31,6 +34,7 @@ struct LiveOptions {
     int width = 960;  // window size in screen pixels
     int height = 720;
     bool fullscreen = false;
+    VideoOptions video;  // for the recordings started from the window
 };
 
 // Why the window could not open.
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<Window> window_;
     pc::PcInput* input_ = nullptr;
     std::function<std::string()> title_;
+    std::unique_ptr<WindowRecorder> recorder_;  // on the machine's thread
 };
 
 }  // namespace pelomar::host

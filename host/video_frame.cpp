@@ -1,8 +1,8 @@
 #include "host/video_frame.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace pelomar::host {
 
@@ -30,37 +30,81 @@ VideoPlacement place_frame(int native_width, VideoSize size) {
     return best;
 }
 
-void scale_frame(const pc::Frame& frame, VideoSize size, std::vector<std::uint32_t>& out) {
+const char* planes_name(VideoPlanes planes) {
+    return planes == VideoPlanes::gbrp ? "gbrp" : "yuv444p";
+}
+
+std::array<std::uint8_t, 3> plane_values(std::uint32_t rgb, VideoPlanes planes) {
+    const int r = static_cast<int>(rgb >> 16 & 0xFF);
+    const int g = static_cast<int>(rgb >> 8 & 0xFF);
+    const int b = static_cast<int>(rgb & 0xFF);
+    if (planes == VideoPlanes::gbrp) {
+        return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                static_cast<std::uint8_t>(r)};
+    }
+    // BT.601: Y' = 0.299 R' + 0.587 G' + 0.114 B', Cb and Cr the scaled differences, mapped
+    // to 16–235 and 16–240. BT.601 rather than BT.709 because browsers decode 4:4:4 H.264 by
+    // BT.601 whatever the file says, and every player follows the file when it says BT.601.
+    constexpr double kr = 0.299, kb = 0.114, kg = 1 - kr - kb;
+    const double y = (kr * r + kg * g + kb * b) / 255.0;
+    const double cb = (b / 255.0 - y) / (2 * (1 - kb));
+    const double cr = (r / 255.0 - y) / (2 * (1 - kr));
+    auto level = [](double v) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    };
+    return {level(16 + 219 * y), level(128 + 224 * cb), level(128 + 224 * cr)};
+}
+
+void scale_frame(const pc::Frame& frame, VideoSize size, VideoPlanes planes,
+                 std::vector<std::uint8_t>& out) {
     const int native_width = frame.line(pc::Frame::lines - 1).width == 320 ? 320 : 640;
     const VideoPlacement p = place_frame(native_width, size);
-    out.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-    if (p.left > 0 || p.top > 0) {
-        std::fill(out.begin(), out.end(), 0u);  // the margins
+    const std::size_t width = static_cast<std::size_t>(size.width);
+    const std::size_t plane_size = width * static_cast<std::size_t>(size.height);
+    out.resize(3 * plane_size);
+    if (p.left > 0 || p.top > 0) {  // the margins
+        const std::array<std::uint8_t, 3> black = plane_values(0, planes);
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            std::memset(&out[plane * plane_size], black[plane], plane_size);
+        }
     }
     // Every byte value looks up a colour, so that no index can read outside the table.
-    std::array<std::uint32_t, 256> palette{};
+    std::array<std::array<std::uint8_t, 256>, 3> palette{};
     int loaded = -1;
     for (int y = 0; y < pc::Frame::lines; ++y) {
         const pc::Frame::Line& line = frame.line(y);
         if (line.palette != loaded) {
-            palette.fill(0);
+            const std::array<std::uint8_t, 3> black = plane_values(0, planes);
+            for (std::size_t plane = 0; plane < 3; ++plane) {
+                palette[plane].fill(black[plane]);
+            }
             if (line.palette < frame.palettes().size()) {
-                const pc::Frame::Palette& p = frame.palettes()[line.palette];
-                std::copy(p.begin(), p.end(), palette.begin());
+                const pc::Frame::Palette& colours = frame.palettes()[line.palette];
+                for (std::size_t i = 0; i < colours.size(); ++i) {
+                    const std::array<std::uint8_t, 3> v = plane_values(colours[i], planes);
+                    for (std::size_t plane = 0; plane < 3; ++plane) {
+                        palette[plane][i] = v[plane];
+                    }
+                }
             }
             loaded = line.palette;
         }
-        const int width = std::clamp<int>(line.width, 1, pc::Frame::max_width);
+        const int line_width = std::clamp<int>(line.width, 1, pc::Frame::max_width);
         const std::uint8_t* in = frame.pixels(y);
-        std::uint32_t* first =
-            &out[static_cast<std::size_t>(p.top + y * p.block_height) * size.width + p.left];
-        std::uint32_t* to = first;
-        for (int x = 0; x < native_width; ++x) {
-            const int from = width == native_width ? x : x * width / native_width;
-            to = std::fill_n(to, p.block_width, palette[in[from]]);
-        }
-        for (int copy = 1; copy < p.block_height; ++copy) {
-            std::copy(first, to, first + static_cast<std::size_t>(copy) * size.width);
+        const std::size_t top = static_cast<std::size_t>(p.top + y * p.block_height) * width +
+                                static_cast<std::size_t>(p.left);
+        const std::size_t row_bytes = static_cast<std::size_t>(native_width * p.block_width);
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            const std::array<std::uint8_t, 256>& values = palette[plane];
+            std::uint8_t* first = &out[plane * plane_size + top];
+            std::uint8_t* to = first;
+            for (int x = 0; x < native_width; ++x) {
+                const int from = line_width == native_width ? x : x * line_width / native_width;
+                to = std::fill_n(to, p.block_width, values[in[from]]);
+            }
+            for (int copy = 1; copy < p.block_height; ++copy) {
+                std::memcpy(first + static_cast<std::size_t>(copy) * width, first, row_bytes);
+            }
         }
     }
 }

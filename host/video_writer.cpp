@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -54,19 +53,25 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// 0x00RRGGBB words as they lie in memory: the bytes B, G, R, 0 on a little-endian host.
-constexpr const char* pixel_format = std::endian::native == std::endian::little ? "bgr0" : "0rgb";
+VideoPlanes planes_for(VideoCodec codec) {
+    return codec == VideoCodec::lossless ? VideoPlanes::gbrp : VideoPlanes::yuv444p;
+}
 
-std::vector<std::string> input_arguments(VideoSize size, std::uint32_t sample_rate) {
+std::vector<std::string> input_arguments(VideoOptions options, std::uint32_t sample_rate) {
     // No probing: the inputs are described in full, and probing would read ahead of the
-    // frames made so far. ffmpeg queues a few frames of picture (7.7 MB each at the default
+    // frames made so far. ffmpeg queues a few frames of picture (5.8 MB each at the default
     // size) and more packets of sound. The header reaches the file at once, which tells that
-    // the format was taken.
+    // the format was taken. The picture's colours are stated, so that ffmpeg keeps them.
+    const VideoSize size = options.size;
     const std::string no_probe = " -probesize 32 -analyzeduration 0 -thread_queue_size ";
+    const std::string colours = options.codec == VideoCodec::lossless
+                                    ? ""
+                                    : " -color_range tv -colorspace smpte170m -color_primaries "
+                                      "bt709 -color_trc bt709";
     return words("-hide_banner -nostdin -loglevel error -y" + no_probe + "8" +
-                 " -f rawvideo -pix_fmt " + pixel_format + " -video_size " +
-                 std::to_string(size.width) + "x" + std::to_string(size.height) + " -framerate " +
-                 vga_frame_rate + " -i pipe:0" + no_probe + "64 -f s16le -ar " +
+                 " -f rawvideo -pix_fmt " + planes_name(planes_for(options.codec)) + colours +
+                 " -video_size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                 " -framerate " + vga_frame_rate + " -i pipe:0" + no_probe + "64 -f s16le -ar " +
                  std::to_string(sample_rate) +
                  " -ac 1 -i pipe:3 -map 0:v -map 1:a -flush_packets 1");
 }
@@ -77,16 +82,19 @@ std::vector<std::string> codec_arguments(VideoCodec codec) {
     if (codec == VideoCodec::lossless) {
         // Slices let FFV1 encode on several cores.
         return words("-c:v ffv1 -level 3 -threads " + threads +
-                     " -slices 24 -pix_fmt bgr0 -c:a flac");
+                     " -slices 24 -pix_fmt gbrp -c:a flac");
     }
-    // 4:2:0 as every player takes it, converted and tagged as BT.709 so that the colours
-    // come out as painted; the MP4 time scale is the frame rate's numerator, so that every
-    // frame lasts exactly 1,796 of its ticks.
-    return words("-c:v libx264 -threads " + threads +
-                 " -preset veryfast -crf 16 -tune animation"
-                 " -vf scale=out_color_matrix=bt709:out_range=tv:threads=" +
-                 threads +
-                 ",format=yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709"
+    // 4:4:4 (High 4:4:4 Predictive) without loss, so that every block is one colour, with
+    // sharp edges in picture and colour alike; or 4:2:0 as every player takes it, lossy, each
+    // colour shared by 2 × 2 pixels and so blended across every second block edge at odd
+    // block widths. Tagged with the matrix of its colours (BT.601, see video_frame.cpp) so
+    // that they come out as painted; the MP4 time scale is the frame rate's numerator, so
+    // that every frame lasts exactly 1,796 of its ticks.
+    const char* quality = codec == VideoCodec::h264_420
+                              ? " -crf 16 -tune animation -pix_fmt yuv420p"
+                              : " -qp 0 -pix_fmt yuv444p";
+    return words("-c:v libx264 -threads " + threads + " -preset veryfast" + quality +
+                 " -color_primaries bt709 -color_trc bt709 -colorspace smpte170m -color_range tv"
                  " -c:a aac -b:a 192k -video_track_timescale " +
                  vga_frame_timescale + " -movflags +faststart");
 }
@@ -110,7 +118,7 @@ std::string VideoWriter::open(const std::filesystem::path& path, std::uint32_t s
         return error;
     }
     file_.close_stream();  // ffmpeg writes it
-    std::vector<std::string> args = input_arguments(options.size, sample_rate);
+    std::vector<std::string> args = input_arguments(options, sample_rate);
     for (std::string& a : codec_arguments(options.codec)) {
         args.push_back(std::move(a));
     }
@@ -120,7 +128,7 @@ std::string VideoWriter::open(const std::filesystem::path& path, std::uint32_t s
         return error;
     }
     last_taken_ = std::chrono::steady_clock::now();
-    // A large pipe for the picture saves system calls: a frame at 1600 × 1200 is 7.7 MB.
+    // A large pipe for the picture saves system calls: a frame at 1600 × 1200 is 5.8 MB.
     fcntl(ffmpeg_.input(picture_input), F_SETPIPE_SZ, 1 << 20);
     // A dying ffmpeg must show as a failed write, not end this program.
     signal(SIGPIPE, SIG_IGN);
@@ -201,8 +209,8 @@ void VideoWriter::pump(bool wait) {
             sound_offset_ = 0;
         }
         while (!frames_pending_.empty()) {
-            const std::vector<std::uint32_t>& picture = frames_pending_.front();
-            const std::size_t size = picture.size() * sizeof(std::uint32_t);
+            const std::vector<std::uint8_t>& picture = frames_pending_.front();
+            const std::size_t size = picture.size();
             if (!write_some(picture_input, reinterpret_cast<const char*>(picture.data()), size,
                             frame_offset_)) {
                 return;
@@ -260,12 +268,12 @@ void VideoWriter::frame_done(std::uint32_t, const pc::Frame& frame) {
     if (!file_.is_open() || failed()) {
         return;
     }
-    std::vector<std::uint32_t> picture;
+    std::vector<std::uint8_t> picture;
     if (!spare_frames_.empty()) {
         picture = std::move(spare_frames_.back());
         spare_frames_.pop_back();
     }
-    scale_frame(frame, options_.size, picture);
+    scale_frame(frame, options_.size, planes_for(options_.codec), picture);
     frames_pending_.push_back(std::move(picture));
     ++frames_;
     pump(true);

@@ -21,7 +21,8 @@
 namespace pelomar::host {
 
 enum class VideoCodec {
-    h264,      // H.264 with AAC, for MP4: what players and sites take
+    h264,      // H.264 4:4:4 with AAC, for MP4: every pixel its own colour
+    h264_420,  // H.264 4:2:0 with AAC: colour shared by 2 × 2 pixels, as every player takes it
     lossless,  // FFV1 with FLAC, for Matroska: the frames exactly as made
 };
 
@@ -67,11 +68,11 @@ private:
     OutputFile file_;
     ChildProcess ffmpeg_;
     VideoOptions options_;
-    bool started_ = false;                                   // ffmpeg has begun the file
-    std::string failure_;                                    // why the file cannot be made
-    std::deque<std::vector<std::uint32_t>> frames_pending_;  // pictures not yet taken
-    std::size_t frame_offset_ = 0;                           // bytes into the first
-    std::vector<std::vector<std::uint32_t>> spare_frames_;   // buffers to reuse
+    bool started_ = false;                                  // ffmpeg has begun the file
+    std::string failure_;                                   // why the file cannot be made
+    std::deque<std::vector<std::uint8_t>> frames_pending_;  // pictures not yet taken
+    std::size_t frame_offset_ = 0;                          // bytes into the first
+    std::vector<std::vector<std::uint8_t>> spare_frames_;   // buffers to reuse
     std::vector<char> sound_pending_;
     std::size_t sound_offset_ = 0;
     std::uint64_t frames_ = 0;

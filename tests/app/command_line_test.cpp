@@ -111,6 +111,8 @@ TEST(CommandLine, WrongInputGivesOneLineAndStatusTwo) {
         {{"--video-size", "1600x1200x3"}},
         {{"--video-size", "99999x1200"}},
         {{"--video-codec", "ffv1"}},
+        {{"--video-chroma", "422"}},
+        {{"--video-chroma", ""}},
         {{"--headless", "--keys", "1", "--", "extra"}, "unexpected argument 'extra';"},
         // what was not expected, in the order given; the "--" is no argument
         {{"--", "--headless"}, "unexpected argument '--headless';"},
@@ -185,18 +187,20 @@ TEST(CommandLine, UnknownKeyIsNamed) {
 TEST(CommandLine, RecordingOptionsAndConventions) {
     const app::ParseResult r =
         parse({"--headless", "--keys", "1", "--video", "a.mkv", "--video-size", "640x400",
-               "--video-codec", "lossless", "-q", "--"});
+               "--video-codec", "lossless", "--video-chroma", "420", "-q", "--"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->video, "a.mkv");
     EXPECT_EQ(r.options->video_width, 640);
     EXPECT_EQ(r.options->video_height, 400);
     EXPECT_TRUE(r.options->video_lossless);
+    EXPECT_TRUE(r.options->video_chroma_420);
     EXPECT_TRUE(r.options->quiet);
     const app::ParseResult defaults = parse({"--headless", "--keys", "1"});
     ASSERT_TRUE(defaults.options);
     EXPECT_EQ(defaults.options->video_width, 1600);
     EXPECT_EQ(defaults.options->video_height, 1200);
     EXPECT_FALSE(defaults.options->video_lossless);
+    EXPECT_FALSE(defaults.options->video_chroma_420);
     EXPECT_FALSE(defaults.options->quiet);
     // After "--" a directory may start with a dash.
     const app::ParseResult odd = parse({"check", "--quiet", "--", "-odd-dir"});

@@ -139,6 +139,72 @@ TEST_F(Recording, LosslessFramesAreTheScreenshotsScaledByWholePixels) {
     }
 }
 
+// The default MP4 keeps every VGA pixel one colour: each 5 x 6 block of a decoded frame is
+// a single colour, the screenshot's to the rounding of the colour conversion, with no colour
+// blended across a block edge (4:2:0 blends across every second one). --video-chroma 420
+// gives the 4:2:0 file for players that refuse 4:4:4.
+TEST_F(Recording, TheDefaultMp4HasNoBlendedBlock) {
+    constexpr int frame = 40;  // scene 1's first picture, dithered all over
+    const std::filesystem::path shot = out_.path() / "shot.png";
+    const std::filesystem::path video = out_.path() / "sharp.mp4";
+    const Result r =
+        test::run_pelomar("--headless --data " PELOMAR_DATA_DIR " --keys 1 --stop-after " +
+                              std::to_string(frame) + " --video " + video.string() +
+                              " --screenshot " + std::to_string(frame) + ":" + shot.string(),
+                          out_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(probe(video, "v", "codec_name,profile,pix_fmt,width,height"),
+              "h264\nHigh 4:4:4 Predictive\n1600\n1200\nyuv444p");
+    const std::filesystem::path raw = out_.path() / "frame.rgb";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + video.string() +
+                           "' -map 0:v -vf 'select=eq(n\\," + std::to_string(frame) +
+                           ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw.string() + "'")
+                              .c_str()),
+              0);
+    const std::string decoded = test::slurp(raw);
+    ASSERT_EQ(decoded.size(), 1600u * 1200u * 3u);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&png, shot.string().c_str()), 0);
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> screenshot(PNG_IMAGE_SIZE(png));
+    ASSERT_NE(png_image_finish_read(&png, nullptr, screenshot.data(), 0, nullptr), 0);
+    auto pixel = [&](int x, int y, int c) {
+        return static_cast<std::uint8_t>(decoded[(static_cast<std::size_t>(y) * 1600 + x) * 3 + c]);
+    };
+    int blended = 0;
+    int colours = 0;
+    std::uint8_t last_red = 0;
+    for (int by = 0; by < 200; ++by) {
+        for (int bx = 0; bx < 320; ++bx) {
+            const std::size_t at = (static_cast<std::size_t>(by) * 2 * 640 + 2 * bx) * 3;
+            bool one_colour = true;
+            for (int y = by * 6; y < by * 6 + 6; ++y) {
+                for (int x = bx * 5; x < bx * 5 + 5; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        one_colour = one_colour && pixel(x, y, c) == pixel(bx * 5, by * 6, c) &&
+                                     std::abs(pixel(x, y, c) - screenshot[at + c]) <= 2;
+                    }
+                }
+            }
+            if (!one_colour && blended++ == 0) {
+                ADD_FAILURE() << "the block of VGA pixel " << bx << "," << by
+                              << " is not one colour, or not the screenshot's";
+            }
+            colours += pixel(bx * 5, by * 6, 0) != last_red;
+            last_red = pixel(bx * 5, by * 6, 0);
+        }
+    }
+    EXPECT_EQ(blended, 0);
+    EXPECT_GT(colours, 10'000);  // a picture of many edges, not a plain screen
+
+    const std::filesystem::path older = out_.path() / "older.mp4";
+    const Result r420 = test::run_pelomar(
+        data() + " --keys 1 --stop-after 5 --video-chroma 420 --video " + older.string(), out_);
+    ASSERT_EQ(r420.status, 0) << r420.err;
+    EXPECT_EQ(probe(older, "v", "profile,pix_fmt"), "High\nyuv420p");
+}
+
 // ffmpeg interleaves picture and sound, so at the end it may want the rest of one stream
 // before it takes the rest of the other: a recording of any length is complete, with every
 // frame. These lengths once left ffmpeg waiting for the end of the sound while the last
