@@ -20,7 +20,7 @@
 #include "pc/pit.h"
 #include "pc/port_decode.h"
 #include "pc/scheduler.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 #include "pc/speaker.h"
 #include "pc/text_screen.h"
 #include "pc/vga.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "pc/pit.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 namespace pelomar::pc {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "pc/clock.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 namespace pelomar::pc {
 
