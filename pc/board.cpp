@@ -2,6 +2,8 @@
 
 #include "pc/board.h"
 
+#include "machine/hardware.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -40,9 +42,9 @@ Board::Board(Pc& owner_pc, PcConfig cfg, PcSinks s)
     powering_on = true;
     bios::power_on_video(*this);
     powering_on = false;
-    cpu.set_vector(0x08, bios::timer_interrupt);
-    cpu.set_vector(0x09, bios::keyboard_interrupt);
-    for (int v = 0x0A; v <= 0x0F; ++v) {
+    cpu.set_vector(machine::timer_interrupt_vector, bios::timer_interrupt);
+    cpu.set_vector(machine::keyboard_interrupt_vector, bios::keyboard_interrupt);
+    for (int v = machine::keyboard_interrupt_vector + 1; v <= machine::last_hardware_vector; ++v) {
         cpu.set_vector(static_cast<std::uint8_t>(v), bios::unused_interrupt);
     }
     for (const KeyEvent& key : config.keys) {
@@ -109,7 +111,7 @@ void Board::timer0_rises() {
 // A code that the keyboard sent has reached port 60h if its time has come.
 void Board::receive_key_code() {
     if (const std::optional<Keyboard::Code> c = keyboard.receive(scheduler.now())) {
-        if ((c->code & 0x80) == 0) {
+        if ((c->code & machine::break_bit) == 0) {
             set_key_character(c->code, c->character);
         }
         pic.request(1);

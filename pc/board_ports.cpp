@@ -3,7 +3,11 @@
 
 #include "pc/board.h"
 
+#include "machine/hardware.h"
+
 namespace pelomar::pc {
+
+namespace port = machine::port;
 
 void Board::io_write(std::uint16_t port, std::uint8_t value) {
     bus_cycle();
@@ -45,8 +49,8 @@ void Board::io_write(std::uint16_t port, std::uint8_t value) {
 // worked out again: channel 0 for the interrupt, channel 2 for the speaker.
 void Board::timer_write(std::uint16_t port, std::uint8_t value) {
     const std::uint64_t tick = scheduler.ticks();
-    const int channel = port == 0x43 ? value >> 6 : (port - 0x40) % 3;
-    if (channel == 3) {
+    const int channel = port == port::timer_control ? value >> 6 : (port - port::timer0) % 3;
+    if (channel == machine::timer_command::read_back) {
         pit.write_port(port, value, tick);  // read-back: changes no channel
         return;
     }
@@ -105,7 +109,7 @@ std::uint8_t Board::io_read(std::uint16_t port) {
         case PortOwner::keyboard_data:
             return keyboard.data();
         case PortOwner::keyboard_status:
-            return 0x1C;  // keyboard controller: self test passed, unlocked, no data
+            return machine::keyboard_controller_idle;
         case PortOwner::speaker:
             return speaker.read_control();
         case PortOwner::lpt1:
@@ -152,7 +156,7 @@ void Board::poll_input_status_until(bool retrace) {
         begin_known_port_access();
         bool spinning = false;
         const std::uint8_t status = answer_input_status(spinning);
-        const bool done = ((status & 0x08) != 0) == retrace;
+        const bool done = ((status & machine::input_status::vertical_retrace) != 0) == retrace;
         if (spinning &&
             (done || !take_timer_interrupt_directly(scheduler.next_event_seen_by_a_poll()))) {
             scheduler.advance_to(scheduler.next_event_seen_by_a_poll());

@@ -2,6 +2,8 @@
 
 #include "pc/pc.h"
 
+#include "machine/hardware.h"
+
 #include "pc/bios_video.h"
 #include "pc/board.h"
 #include "pc/key_script.h"
@@ -56,7 +58,7 @@ void Pc::key_down(std::uint8_t scan_code, std::uint8_t ascii) {
 }
 
 void Pc::key_up(std::uint8_t scan_code) {
-    board_->send_key_code({static_cast<std::uint8_t>(scan_code | 0x80), 0});
+    board_->send_key_code({static_cast<std::uint8_t>(scan_code | machine::break_bit), 0});
 }
 
 bool Pc::key_down(std::string_view name) {
