@@ -69,13 +69,13 @@ Board::Board(Pc& owner_pc, PcConfig cfg, PcSinks s)
 
 Vga& Board::vga() {
     if (!powering_on) {
-        catch_up();
+        draw_to_now();
     }
     return vga_card;
 }
 
 void Board::image_done(std::uint32_t period) {
-    catch_up();
+    draw_to_now();
     hand_out_sound();
     if (sinks.frames != nullptr) {
         if (scanout.drawing()) {
@@ -136,7 +136,7 @@ void Board::power_off() {
 // Gives the sink the sound up to now, once the speaker has reported its changes.
 void Board::hand_out_sound() {
     if (sound) {
-        speaker.catch_up(scheduler.now());
+        speaker.report_changes_until(scheduler.now());
         sound->advance_to(scheduler.now(), *sinks.sound);
     }
 }
@@ -145,7 +145,7 @@ void Board::memory_write(std::uint32_t linear, std::uint8_t value) {
     if (Vga::in_window(linear)) {
         scheduler.advance_by(video_write_cost);
         if (scanout.behind(scheduler.now())) {
-            catch_up();
+            draw_to_now();
         }
         vga_card.cpu_write(linear, value);
     } else {

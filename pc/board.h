@@ -111,7 +111,10 @@ struct Board final : Bus, Scheduler::Events {
     void wait_in_bios(Time duration);
 
     // --- Small and hot: kept here, where every caller sees them.
-    void catch_up() { scanout.catch_up(scheduler.now(), vga_card, *frame, sinks.frames); }
+    // The scan-out draws the lines begun by now, before anything changes the picture.
+    void draw_to_now() {
+        scanout.draw_lines_until(scheduler.now(), vga_card, *frame, sinks.frames);
+    }
 
     // Which parallel port's data register `port` is, by the decode: 0 or 1; −1 for none.
     int lpt_data_register(std::uint16_t port) const {

@@ -16,7 +16,7 @@ void Board::io_write(std::uint16_t port, std::uint8_t value) {
     }
     switch (ports.owner(port, PortAccess::write)) {
         case PortOwner::vga:
-            catch_up();
+            draw_to_now();
             vga_card.write_port(port, value);
             return;
         case PortOwner::pic_command:
@@ -56,7 +56,7 @@ void Board::timer_write(std::uint16_t port, std::uint8_t value) {
     }
     const bool out0_before = channel == 0 && pit.channel(0).output(tick);
     if (channel == 2) {
-        speaker.catch_up(scheduler.now());
+        speaker.report_changes_until(scheduler.now());
     }
     const bool changed = pit.write_port(port, value, tick);
     if (!changed) {
@@ -88,7 +88,7 @@ void Board::lpt_data_write(int i, std::uint8_t value) {
     if (sound) {
         // A level far ahead of the samples taken makes the synthesis emit samples, so
         // the speaker's changes before it go first.
-        speaker.catch_up(scheduler.now());
+        speaker.report_changes_until(scheduler.now());
         sound->dac_level(scheduler.now(), i, value);
     }
 }
