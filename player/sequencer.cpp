@@ -3,6 +3,7 @@
 #include <array>
 
 #include "player/loaded_module.h"
+#include "player/pattern_cell.h"
 #include "player/player_state.h"
 
 namespace pelomar::player {
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::uint8_t rows_per_pattern = 64;
 constexpr std::uint8_t order_entries = 128;
-
-struct PatternCell {
-    std::uint8_t byte0 = 0, byte1 = 0, byte2 = 0, byte3 = 0;
-};
 
 void start_next_order_position(SequencerState& s, const LoadedModule& module) {
     s.row_counter = 0;
@@ -36,10 +33,14 @@ PatternCell read_cell(machine::Machine& m, const SequencerState& s, int channel)
         return {};
     }
     const auto at = static_cast<std::uint16_t>(s.row_pointer + 4 * channel);
-    return {m.read_byte(machine::pattern_area, at),
-            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1)),
-            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 2)),
-            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 3))};
+    const std::uint8_t byte0 = m.read_byte(machine::pattern_area, at);
+    const std::uint8_t byte1 =
+        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1));
+    const std::uint8_t byte2 =
+        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 2));
+    const std::uint8_t byte3 =
+        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 3));
+    return decode_cell(byte0, byte1, byte2, byte3);
 }
 
 // A sample number above 31 names no row, and an empty row holds no sample: such a note
@@ -86,22 +87,20 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
     for (int c = 0; c < 4; ++c) {
         ChannelState& ch = state.channels[c];
         const PatternCell& cell = cells[c];
-        const auto sample = static_cast<std::uint8_t>((cell.byte0 & 0xF0) + (cell.byte2 >> 4));
-        if (sample != 0) {
-            ch.last_sample = sample;
+        if (cell.sample != 0) {
+            ch.last_sample = cell.sample;
         }
-        const auto step = static_cast<std::uint16_t>(((cell.byte0 & 0x0F) << 8) | cell.byte1);
-        if (step != 0) {
-            start_note(ch, step, module);
+        if (cell.pitch != 0) {
+            start_note(ch, cell.pitch, module);
         }
     }
     for (const PatternCell& cell : cells) {
-        switch (cell.byte2 & 0x0F) {
-            case 0xD:
-                s.break_pending = true;  // always to row 0: the parameter is not used
+        switch (cell.effect) {
+            case Effect::pattern_break:
+                s.break_pending = true;
                 break;
-            case 0xF:
-                s.row_length = row_length_for_speed(cell.byte3, row_multiplier);
+            case Effect::set_speed:
+                s.row_length = row_length_for_speed(cell.parameter, row_multiplier);
                 break;
             default:
                 break;
