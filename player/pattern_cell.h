@@ -18,22 +18,23 @@ enum class Effect : std::uint8_t {
     set_speed = 0xF,      // the row length, from the parameter
 };
 
-struct PatternCell {
-    std::uint8_t sample = 0;  // 0: none (the last one goes on); 1-31 name a sample
-    std::uint16_t pitch = 0;  // 12 bits: the period in the file, the step in memory; 0: none
-    Effect effect{};          // 0-15
-    std::uint8_t parameter = 0;
-};
-
 constexpr std::uint16_t cell_pitch(std::uint8_t byte0, std::uint8_t byte1) {
     return static_cast<std::uint16_t>(((byte0 & 0x0F) << 8) | byte1);
 }
 
-constexpr PatternCell decode_cell(std::uint8_t byte0, std::uint8_t byte1, std::uint8_t byte2,
-                                  std::uint8_t byte3) {
-    return {static_cast<std::uint8_t>((byte0 & 0xF0) + (byte2 >> 4)), cell_pitch(byte0, byte1),
-            static_cast<Effect>(byte2 & 0x0F), byte3};
-}
+// The four bytes as they lie in memory, read by the names of what they hold.
+struct PatternCell {
+    std::uint8_t byte0 = 0, byte1 = 0, byte2 = 0, byte3 = 0;
+
+    // 0: none (the last one goes on); 1-31 name a sample.
+    constexpr std::uint8_t sample() const {
+        return static_cast<std::uint8_t>((byte0 & 0xF0) + (byte2 >> 4));
+    }
+    // 12 bits: the period in the file, the step in memory; 0: no new note.
+    constexpr std::uint16_t pitch() const { return cell_pitch(byte0, byte1); }
+    constexpr Effect effect() const { return static_cast<Effect>(byte2 & 0x0F); }  // 0-15
+    constexpr std::uint8_t parameter() const { return byte3; }
+};
 
 // Bytes 0 and 1 of a cell whose byte 0 was `byte0`, with `pitch` in place of its pitch.
 constexpr std::uint8_t cell_byte0_with_pitch(std::uint8_t byte0, std::uint16_t pitch) {

@@ -13,7 +13,8 @@ namespace {
 constexpr std::uint8_t rows_per_pattern = 64;
 constexpr std::uint8_t order_entries = 128;
 
-void start_next_order_position(SequencerState& s, const LoadedModule& module) {
+// Once in 64 rows, so kept out of the row step.
+[[gnu::noinline]] void start_next_order_position(SequencerState& s, const LoadedModule& module) {
     s.row_counter = 0;
     // A song length of 0 plays order position 1 over and over; one above 128 plays the 128
     // entries that the table has.
@@ -33,14 +34,10 @@ PatternCell read_cell(machine::Machine& m, const SequencerState& s, int channel)
         return {};
     }
     const auto at = static_cast<std::uint16_t>(s.row_pointer + 4 * channel);
-    const std::uint8_t byte0 = m.read_byte(machine::pattern_area, at);
-    const std::uint8_t byte1 =
-        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1));
-    const std::uint8_t byte2 =
-        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 2));
-    const std::uint8_t byte3 =
-        m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 3));
-    return decode_cell(byte0, byte1, byte2, byte3);
+    return {m.read_byte(machine::pattern_area, at),
+            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1)),
+            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 2)),
+            m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 3))};
 }
 
 // A sample number above 31 names no row, and an empty row holds no sample: such a note
@@ -87,20 +84,20 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
     for (int c = 0; c < 4; ++c) {
         ChannelState& ch = state.channels[c];
         const PatternCell& cell = cells[c];
-        if (cell.sample != 0) {
-            ch.last_sample = cell.sample;
+        if (const std::uint8_t sample = cell.sample(); sample != 0) {
+            ch.last_sample = sample;
         }
-        if (cell.pitch != 0) {
-            start_note(ch, cell.pitch, module);
+        if (const std::uint16_t step = cell.pitch(); step != 0) {
+            start_note(ch, step, module);
         }
     }
     for (const PatternCell& cell : cells) {
-        switch (cell.effect) {
+        switch (cell.effect()) {
             case Effect::pattern_break:
                 s.break_pending = true;
                 break;
             case Effect::set_speed:
-                s.row_length = row_length_for_speed(cell.parameter, row_multiplier);
+                s.row_length = row_length_for_speed(cell.parameter(), row_multiplier);
                 break;
             default:
                 break;
