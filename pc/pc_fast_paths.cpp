@@ -13,6 +13,15 @@ namespace pelomar::pc {
 using isa_bus::port_cost;
 using isa_bus::video_write_cost;
 
+namespace {
+
+// write_lpt_data's slow twin, out of line so that the fast path keeps few registers.
+[[gnu::noinline]] void write_lpt_data_by_port(Pc& pc, std::uint16_t port, std::uint8_t value) {
+    pc.machine::Machine::write_lpt_data(port, value);
+}
+
+}  // namespace
+
 // Like read_byte, the player's many port writes make no call before the write itself.
 void Pc::out8(std::uint16_t port, std::uint8_t value) {
     Board& b = *board_;
@@ -72,7 +81,7 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     const Time done = b.scheduler.now() + port_cost;
     if (lpt < 0 || must_stop_on_entry() || done >= b.scheduler.next_event() ||
         b.speaker.change_due_by(done)) [[unlikely]] {
-        Machine::write_lpt_data(port, value);
+        write_lpt_data_by_port(*this, port, value);
         return;
     }
     b.scheduler.advance_by(port_cost);
