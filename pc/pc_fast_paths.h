@@ -16,7 +16,8 @@
 //   test:  tests/pc/timer2_reload_test.cpp, TheShortWayGivesTheCountsAndSoundOfThePortWrites
 //
 // write_lpt_data (a parallel port's data register ← the DAC level)
-//   slow:  Machine::write_lpt_data → out8 → Board::lpt_data_write
+//   slow:  Machine::write_lpt_data → out8 → Board::lpt_data_write (through
+//          write_lpt_data_by_port, out of line)
 //   fast:  with no event in the bus cycle and no change of the speaker due by its end, the
 //          level goes to the port and the sound directly
 //   test:  tests/pc/ports_test.cpp, ParallelPortData.TheDirectWriteReachesWhatThePortWrite-
