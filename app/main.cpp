@@ -31,6 +31,7 @@
 #include "host/stop_signals.h"
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
+#include "machine/hardware.h"
 #include "machine/machine.h"
 #include "pc/key_script.h"
 #include "pc/pc.h"
@@ -222,7 +223,8 @@ int run(const app::Options& o, const Plan& plan) {
     }
     if (plan.no_display_recording && !o.quiet) {
         char length[64];
-        const double seconds = static_cast<double>(video.frames()) * 1796.0 / 125875.0;
+        const double seconds = static_cast<double>(video.frames()) *
+                               machine::frame_rate_denominator / machine::frame_rate_numerator;
         std::snprintf(length, sizeof length, "%d:%02d", static_cast<int>(seconds) / 60,
                       static_cast<int>(seconds) % 60);
         report("the demo is recorded in " + std::filesystem::absolute(*o.video).string() + " (" +

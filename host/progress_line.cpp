@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "machine/hardware.h"
+
 namespace pelomar::host {
 
 namespace {
 
 // Frames per second of the VGA: 125,875 / 1,796.
-constexpr double frame_rate = 125'875.0 / 1'796.0;
+constexpr double frame_rate = machine::frame_rate_hz;
 constexpr int bar_width = 24;
 
 std::string minutes_and_seconds(double seconds) {

@@ -12,13 +12,15 @@
 #include <cstring>
 #include <thread>
 
+#include "machine/hardware.h"
+
 namespace pelomar::host {
 
 namespace {
 
-// 25.175 MHz over 449 lines of 800 dots, in lowest terms.
-constexpr const char* vga_frame_rate = "125875/1796";
-constexpr const char* vga_frame_timescale = "125875";
+const std::string vga_frame_rate = std::to_string(machine::frame_rate_numerator) + "/" +
+                                   std::to_string(machine::frame_rate_denominator);
+const std::string vga_frame_timescale = std::to_string(machine::frame_rate_numerator);
 
 constexpr int picture_input = 0;
 constexpr int sound_input = 1;

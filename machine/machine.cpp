@@ -38,17 +38,18 @@ void Machine::fill_bytes(std::uint16_t segment, std::uint16_t offset, std::uint8
 }
 
 std::uint16_t Machine::lpt_base_address(int port_number) {
-    const std::uint16_t offset = port_number == 2 ? 0x000A : 0x0008;
-    return read_word(0x0040, offset);
+    const std::uint16_t offset =
+        port_number == 2 ? bios_data::lpt2_address : bios_data::lpt1_address;
+    return read_word(bios_data::data_segment, offset);
 }
 
 void Machine::set_map_mask(std::uint8_t planes) {
-    out8(port::sequencer_index, 0x02);
+    out8(port::sequencer_index, sequencer::map_mask);
     out8(port::sequencer_data, planes);
 }
 
 void Machine::set_write_mode(std::uint8_t mode) {
-    out8(port::graphics_index, 0x05);
+    out8(port::graphics_index, graphics::mode);
     out8(port::graphics_data, mode);
 }
 
@@ -87,7 +88,7 @@ void Machine::set_line_compare(std::uint16_t value) {
 }
 
 bool Machine::in_vertical_retrace() {
-    return (in8(port::input_status) & 0x08) != 0;
+    return (in8(port::input_status) & input_status::vertical_retrace) != 0;
 }
 
 void Machine::wait_for_frame() {
@@ -98,13 +99,13 @@ void Machine::wait_for_frame() {
 }
 
 void Machine::set_timer0_divisor(std::uint16_t divisor) {
-    out8(port::timer_control, 0x36);
+    out8(port::timer_control, timer_command::channel0_square_wave);
     out8(port::timer0, static_cast<std::uint8_t>(divisor & 0xFF));
     out8(port::timer0, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 void Machine::set_timer2_count(std::uint16_t count) {
-    out8(port::timer_control, 0xB0);
+    out8(port::timer_control, timer_command::channel2_one_shot);
     out8(port::timer2, static_cast<std::uint8_t>(count & 0xFF));
     out8(port::timer2, static_cast<std::uint8_t>(count >> 8));
 }
@@ -118,7 +119,7 @@ void Machine::write_interrupt_mask(std::uint8_t mask) {
 }
 
 void Machine::end_of_interrupt() {
-    out8(port::pic_command, 0x20);
+    out8(port::pic_command, pic_end_of_interrupt);
 }
 
 std::uint8_t Machine::read_keyboard_data() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/hardware.h"
 #include "machine/memory_map.h"
 
 namespace pelomar::machine {
@@ -167,40 +168,5 @@ private:
     // while memory is offered, else 0. One comparison then tests both.
     std::uint32_t direct_read_limit_ = 0;
 };
-
-// The ports and registers that the operations above use.
-namespace port {
-inline constexpr std::uint16_t pic_command = 0x20;
-inline constexpr std::uint16_t pic_mask = 0x21;
-inline constexpr std::uint16_t timer0 = 0x40;
-inline constexpr std::uint16_t timer2 = 0x42;
-inline constexpr std::uint16_t timer_control = 0x43;
-inline constexpr std::uint16_t keyboard_data = 0x60;
-inline constexpr std::uint16_t speaker_control = 0x61;
-inline constexpr std::uint16_t sequencer_index = 0x3C4;
-inline constexpr std::uint16_t sequencer_data = 0x3C5;
-inline constexpr std::uint16_t dac_write_index = 0x3C8;
-inline constexpr std::uint16_t dac_data = 0x3C9;
-inline constexpr std::uint16_t graphics_index = 0x3CE;
-inline constexpr std::uint16_t graphics_data = 0x3CF;
-inline constexpr std::uint16_t crtc_index = 0x3D4;
-inline constexpr std::uint16_t crtc_data = 0x3D5;
-inline constexpr std::uint16_t input_status = 0x3DA;
-}  // namespace port
-
-// CRT controller registers that the scenes write.
-namespace crtc {
-inline constexpr std::uint8_t overflow = 0x07;
-inline constexpr std::uint8_t max_scan_line = 0x09;
-inline constexpr std::uint8_t start_high = 0x0C;
-inline constexpr std::uint8_t start_low = 0x0D;
-inline constexpr std::uint8_t row_offset = 0x13;
-inline constexpr std::uint8_t line_compare = 0x18;
-// A line compare beyond the last scan line of every mode: no split.
-inline constexpr std::uint16_t no_split = 0x3FF;
-}  // namespace crtc
-
-inline constexpr std::uint8_t timer_interrupt_vector = 0x08;
-inline constexpr std::uint8_t escape_make_code = 0x01;
 
 }  // namespace pelomar::machine

@@ -13,29 +13,8 @@
 
 namespace pelomar::pc::bios {
 
-inline constexpr std::uint16_t data_segment = 0x0040;
-inline constexpr std::uint16_t lpt1_address = 0x0008;
-inline constexpr std::uint16_t lpt2_address = 0x000A;
-inline constexpr std::uint16_t equipment = 0x0010;
-inline constexpr std::uint16_t memory_kib = 0x0013;
-inline constexpr std::uint16_t keyboard_head = 0x001A;
-inline constexpr std::uint16_t keyboard_tail = 0x001C;
-inline constexpr std::uint16_t keyboard_buffer = 0x001E;  // 16 words up to 003Dh
-inline constexpr std::uint16_t video_mode = 0x0049;
-inline constexpr std::uint16_t video_columns = 0x004A;
-inline constexpr std::uint16_t video_page_size = 0x004C;
-inline constexpr std::uint16_t video_page_offset = 0x004E;
-inline constexpr std::uint16_t cursor_position = 0x0050;  // column, row for each of 8 pages
-inline constexpr std::uint16_t cursor_shape = 0x0060;
-inline constexpr std::uint16_t video_page = 0x0062;
-inline constexpr std::uint16_t crtc_base = 0x0063;
-inline constexpr std::uint16_t mode_control = 0x0065;
-inline constexpr std::uint16_t timer_count = 0x006C;  // dword
-inline constexpr std::uint16_t timer_overflow = 0x0070;
-inline constexpr std::uint16_t keyboard_buffer_start = 0x0080;
-inline constexpr std::uint16_t keyboard_buffer_end = 0x0082;
-inline constexpr std::uint16_t video_rows_minus_one = 0x0084;
-inline constexpr std::uint16_t character_height = 0x0085;
+// The data area's fields (machine/hardware.h) by their names here: bios::video_mode.
+using namespace machine::bios_data;
 
 // The scan-code-to-character table that the keyboard handler consults, one byte per make
 // code, in the BIOS's own segment. The keyboard fills it with the character of each key

@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "machine/hardware.h"
 #include "pc/bios.h"
 #include "pc/vga.h"
 
 namespace pelomar::pc::bios {
+
+namespace port = machine::port;
 
 namespace {
 
@@ -68,42 +71,43 @@ std::array<std::uint8_t, 3> default_dac_entry(bool text, int i) {
 // The port writes of a mode set, given to `write` one by one.
 template <class Write>
 void program_registers(const ModeTable& t, Vga& vga, Write write) {
-    write(0x3C4, 0x00);
-    write(0x3C5, 0x01);  // synchronous reset while the clock changes
+    write(port::sequencer_index, machine::sequencer::reset);
+    write(port::sequencer_data, 0x01);  // synchronous reset while the clock changes
     for (int i = 0; i < 4; ++i) {
-        write(0x3C4, static_cast<std::uint8_t>(i + 1));
-        write(0x3C5, t.sequencer[i]);
+        write(port::sequencer_index, static_cast<std::uint8_t>(i + 1));
+        write(port::sequencer_data, t.sequencer[i]);
     }
-    write(0x3C2, t.misc_output);
-    write(0x3C4, 0x00);
-    write(0x3C5, 0x03);
+    write(port::misc_output_write, t.misc_output);
+    write(port::sequencer_index, machine::sequencer::reset);
+    write(port::sequencer_data, 0x03);
 
-    write(0x3D4, 0x11);
-    write(0x3D5, static_cast<std::uint8_t>(t.crtc[0x11] & 0x7F));  // unprotect 00h–07h
+    write(port::crtc_index, machine::crtc::vertical_retrace_end);
+    write(port::crtc_data, static_cast<std::uint8_t>(t.crtc[machine::crtc::vertical_retrace_end] &
+                                                     0x7F));  // unprotect 00h–07h
     for (int i = 0; i < 25; ++i) {
-        write(0x3D4, static_cast<std::uint8_t>(i));
-        write(0x3D5, t.crtc[i]);
+        write(port::crtc_index, static_cast<std::uint8_t>(i));
+        write(port::crtc_data, t.crtc[i]);
     }
 
     vga.attribute().reset_flip_flop();
     for (int i = 0; i < 20; ++i) {
-        write(0x3C0, static_cast<std::uint8_t>(i));
-        write(0x3C0, t.attribute[i]);
+        write(port::attribute_index, static_cast<std::uint8_t>(i));
+        write(port::attribute_index, t.attribute[i]);
     }
-    write(0x3C0, 0x14);
-    write(0x3C0, 0x00);
-    write(0x3C0, 0x20);  // palette address source: the display uses the palette again
+    write(port::attribute_index, machine::attribute::colour_select);
+    write(port::attribute_index, 0x00);
+    write(port::attribute_index, machine::attribute::palette_source);
 
     for (int i = 0; i < 9; ++i) {
-        write(0x3CE, static_cast<std::uint8_t>(i));
-        write(0x3CF, t.graphics[i]);
+        write(port::graphics_index, static_cast<std::uint8_t>(i));
+        write(port::graphics_data, t.graphics[i]);
     }
 
-    write(0x3C6, 0xFF);
-    write(0x3C8, 0x00);
+    write(port::dac_mask, 0xFF);
+    write(port::dac_write_index, 0x00);
     for (int i = 0; i < 64; ++i) {
         for (std::uint8_t c : default_dac_entry(t.text, i)) {
-            write(0x3C9, c);
+            write(port::dac_data, c);
         }
     }
 }
@@ -130,7 +134,7 @@ void set_data_area(Bus& bus, const ModeTable& t) {
     }
     bus.write_word(data_segment, cursor_shape, 0x0D0E);
     bus.write_byte(data_segment, video_page, 0);
-    bus.write_word(data_segment, crtc_base, 0x3D4);
+    bus.write_word(data_segment, crtc_base, port::crtc_index);
     bus.write_byte(data_segment, mode_control, t.text ? 0x29 : 0x2A);
     bus.write_byte(data_segment, video_rows_minus_one, 24);
     bus.write_byte(data_segment, character_height, t.text ? 16 : 8);
@@ -171,9 +175,10 @@ void power_on_video(Bus& bus) {
 }
 
 void set_video_refresh(Bus& bus, bool on) {
-    bus.out8(0x3C4, 0x01);
-    const std::uint8_t clocking = bus.in8(0x3C5);
-    bus.out8(0x3C5, static_cast<std::uint8_t>(on ? clocking & ~0x20 : clocking | 0x20));
+    bus.out8(port::sequencer_index, machine::sequencer::clocking_mode);
+    const std::uint8_t clocking = bus.in8(port::sequencer_data);
+    bus.out8(port::sequencer_data,
+             static_cast<std::uint8_t>(on ? clocking & ~0x20 : clocking | 0x20));
 }
 
 }  // namespace pelomar::pc::bios

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "machine/hardware.h"
+
 namespace pelomar::pc {
 
 using Time = std::uint64_t;  // picoseconds since power-on
@@ -16,8 +18,8 @@ inline constexpr Time never = std::numeric_limits<Time>::max();
 __extension__ typedef unsigned __int128 Wide;
 
 inline constexpr std::uint64_t picoseconds_per_second = 1'000'000'000'000ULL;
-inline constexpr std::uint64_t timer_clock_hz = 1'193'182;  // 8254 input clock
-inline constexpr std::uint64_t dot_clock_hz = 25'175'000;   // VGA dot clock
+using machine::dot_clock_hz;    // VGA dot clock
+using machine::timer_clock_hz;  // 8254 input clock
 
 // The conversions below are exact and use 64-bit division by constants only (which compiles
 // to multiplications): each splits its argument by the ratio's denominator, so that no

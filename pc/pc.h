@@ -37,6 +37,8 @@ struct PcSinks {
     std::ostream* errors = nullptr;    // DOS standard error
 };
 
+struct Board;
+
 // Thrown out of any machine call when the machine is switched off (the stop frame ended).
 struct PowerOff {};
 
@@ -97,8 +99,8 @@ private:
     // they are called on, rather than through the board.
     bool must_stop_on_entry() const { return !offers_direct_reads(); }
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    friend struct Board;
+    std::unique_ptr<Board> board_;
 };
 
 }  // namespace pelomar::pc

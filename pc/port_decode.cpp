@@ -1,9 +1,13 @@
 #include "pc/port_decode.h"
 
+#include "machine/hardware.h"
+
 #include "pc/parallel_port.h"
 #include "pc/vga.h"
 
 namespace pelomar::pc {
+
+namespace port = machine::port;
 
 PortDecode::PortDecode(std::uint16_t lpt1, std::uint16_t lpt2)
     : lpt1_(lpt1), lpt2_(lpt2), table_(2 * 0x10000) {
@@ -17,26 +21,26 @@ PortDecode::PortDecode(std::uint16_t lpt1, std::uint16_t lpt2)
 PortOwner PortDecode::decode(std::uint16_t port, PortAccess access) const {
     const bool read = access == PortAccess::read;
     if (Vga::owns_port(port)) {
-        return read && port == 0x3DA ? PortOwner::vga_input_status : PortOwner::vga;
+        return read && port == port::input_status ? PortOwner::vga_input_status : PortOwner::vga;
     }
     switch (port) {
-        case 0x20:
+        case port::pic_command:
             return PortOwner::pic_command;
-        case 0x21:
+        case port::pic_mask:
             return PortOwner::pic_data;
-        case 0x40:
-        case 0x41:
-        case 0x42:
-        case 0x43:
+        case port::timer0:
+        case port::timer1:
+        case port::timer2:
+        case port::timer_control:
             return PortOwner::timer;
-        case 0x60:
+        case port::keyboard_data:
             if (read) {
                 return PortOwner::keyboard_data;
             }
             break;
-        case 0x61:
+        case port::speaker_control:
             return PortOwner::speaker;
-        case 0x64:
+        case port::keyboard_status:
             if (read) {
                 return PortOwner::keyboard_status;
             }

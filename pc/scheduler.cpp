@@ -1,10 +1,14 @@
 #include "pc/scheduler.h"
 
+#include "machine/hardware.h"
+
 #include <algorithm>
 
 #include "pc/vga_timing.h"
 
 namespace pelomar::pc {
+
+namespace input_status = machine::input_status;
 
 namespace timing = vga_timing;
 
@@ -73,13 +77,13 @@ void Scheduler::move_video_to(std::uint64_t line) {
 std::uint8_t Scheduler::input_status() const {
     const std::uint64_t next = video_line_in_frame_;
     if (next == timing::retrace_start) {
-        return 0x01;  // lines 400–411: below the display
+        return input_status::display_disabled;  // lines 400–411: below the display
     }
     if (next == timing::retrace_end) {
-        return 0x09;  // lines 412–413: vertical retrace
+        return input_status::display_disabled | input_status::vertical_retrace;  // lines 412–413
     }
     if (now_ < frame_start_) {
-        return 0x01;  // lines 414–448 of the frame period before
+        return input_status::display_disabled;  // lines 414–448 of the frame period before
     }
     // Horizontal blanking, from the time since the frame period began (a whole number of
     // lines), which needs no division of the time since power-on. In units of 1/1,007 ps from
@@ -88,7 +92,9 @@ std::uint8_t Scheduler::input_status() const {
     // more: one division instead of one for the dot and one for the line.
     constexpr std::uint64_t line_units = timing::dots_per_line * dot_ps_numerator;
     const std::uint64_t units = (now_ - frame_start_) * dot_ps_denominator + frame_start_excess_;
-    return units % line_units >= timing::active_dots * dot_ps_numerator ? 0x01 : 0x00;
+    return units % line_units >= timing::active_dots * dot_ps_numerator
+               ? input_status::display_disabled
+               : 0;
 }
 
 }  // namespace pelomar::pc

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "pc/pit.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 namespace pelomar::pc {
 
@@ -38,7 +38,7 @@ void Speaker::report_changes_to(Time now) {
 }
 
 void Speaker::write_control(std::uint8_t value, Time now, std::uint64_t tick) {
-    catch_up(now);
+    report_changes_until(now);
     control_ = value;
     pit_.channel(2).set_gate((value & 0x01) != 0, tick);
     take_level(now, tick);

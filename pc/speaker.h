@@ -8,12 +8,12 @@
 // changes that channel 2 makes on its own, such as the end of a count or the edges of a
 // square wave, need no event of the clock: the speaker keeps the next one pending and
 // reports every change that has come when it is next touched, or when the sound is about to
-// be taken (catch_up). Each still reaches the sound at its own instant.
+// be taken (report_changes_until). Each still reaches the sound at its own instant.
 
 #include <cstdint>
 
 #include "pc/clock.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 namespace pelomar::pc {
 
@@ -32,13 +32,13 @@ public:
     std::uint8_t read_control() const { return control_; }
 
     // Follows channel 2's output at `now`, timer input clock `tick`, after the timer was
-    // programmed; catch_up(now) must have come before the write to the timer, so that the
-    // changes before it follow the channel as it was.
+    // programmed; report_changes_until(now) must have come before the write to the timer, so that
+    // the changes before it follow the channel as it was.
     void update(Time now, std::uint64_t tick);
     // The usual reload of channel 2, told in its two steps. A mode 0 control word is about to
     // stop the channel at `now`: the changes up to now are reported from the channel as it
-    // is, and then the output is low until a count starts. The same as catch_up(now) before
-    // the word and update() after it.
+    // is, and then the output is low until a count starts. The same as report_changes_until(now)
+    // before the word and update() after it.
     void timer_stops(Time now) {
         if (count_end_pending_) [[likely]] {
             // The count started by the reload before: low until its end, high from then on.
@@ -84,7 +84,7 @@ public:
     // Whether channel 2 makes a change of level that is to be reported by time t.
     bool change_due_by(Time t) const { return pending_time_ <= t; }
     // Reports the changes of level that channel 2 has made up to and including time `now`.
-    void catch_up(Time now) {
+    void report_changes_until(Time now) {
         if (pending_time_ <= now) [[unlikely]] {
             report_changes_to(now);
         }

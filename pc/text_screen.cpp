@@ -1,5 +1,6 @@
 #include "pc/text_screen.h"
 
+#include "machine/hardware.h"
 #include "pc/bios.h"
 
 namespace pelomar::pc::text_screen {
@@ -69,11 +70,11 @@ void write(Bus& bus, std::string_view text) {
     bus.write_byte(bios::data_segment, bios::cursor_position, static_cast<std::uint8_t>(column));
     bus.write_byte(bios::data_segment, bios::cursor_position + 1, static_cast<std::uint8_t>(row));
     const auto location = static_cast<std::uint16_t>(row * columns + column);
-    constexpr std::uint16_t crtc = 0x3D4;
-    bus.out8(crtc, 0x0E);
-    bus.out8(static_cast<std::uint16_t>(crtc + 1), static_cast<std::uint8_t>(location >> 8));
-    bus.out8(crtc, 0x0F);
-    bus.out8(static_cast<std::uint16_t>(crtc + 1), static_cast<std::uint8_t>(location & 0xFF));
+    namespace port = machine::port;
+    bus.out8(port::crtc_index, machine::crtc::cursor_location_high);
+    bus.out8(port::crtc_data, static_cast<std::uint8_t>(location >> 8));
+    bus.out8(port::crtc_index, machine::crtc::cursor_location_low);
+    bus.out8(port::crtc_data, static_cast<std::uint8_t>(location & 0xFF));
 }
 
 }  // namespace pelomar::pc::text_screen

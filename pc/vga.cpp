@@ -1,59 +1,65 @@
 #include "pc/vga.h"
 
+#include "machine/hardware.h"
+
 namespace pelomar::pc {
 
+namespace port = machine::port;
+namespace attribute = machine::attribute;
+
 bool Vga::owns_port(std::uint16_t port) {
-    return (port >= 0x3C0 && port <= 0x3CF) || port == 0x3D4 || port == 0x3D5 || port == 0x3DA;
+    return (port >= port::vga_first && port <= port::vga_last) || port == port::crtc_index ||
+           port == port::crtc_data || port == port::input_status;
 }
 
 void Vga::write_port(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-        case 0x3C0:
+        case port::attribute_index:
             if (attribute_.write(value)) {
                 colours_changed();
             }
             break;
-        case 0x3C2:
+        case port::misc_output_write:
             misc_output_ = value;
             break;
-        case 0x3C3:
+        case port::video_enable:
             enable_ = value;
             break;
-        case 0x3C4:
+        case port::sequencer_index:
             sequencer_.write_index(value);
             break;
-        case 0x3C5:
+        case port::sequencer_data:
             sequencer_.write_data(value);
             update_direct_writes();
             break;
-        case 0x3C6:
+        case port::dac_mask:
             dac_.write_mask(value);
             colours_changed();
             break;
-        case 0x3C7:
+        case port::dac_read_index:
             dac_.read_index(value);
             break;
-        case 0x3C8:
+        case port::dac_write_index:
             dac_.write_index(value);
             break;
-        case 0x3C9:
+        case port::dac_data:
             dac_.write_data(value);
             colours_changed();
             break;
-        case 0x3CE:
+        case port::graphics_index:
             graphics_.write_index(value);
             break;
-        case 0x3CF:
+        case port::graphics_data:
             graphics_.write_data(value);
             update_direct_writes();
             break;
-        case 0x3D4:
+        case port::crtc_index:
             crtc_.write_index(value);
             break;
-        case 0x3D5:
+        case port::crtc_data:
             crtc_.write_data(value);
             break;
-        case 0x3DA:
+        case port::feature_control_write:
             feature_control_ = value;
             break;
         default:
@@ -63,37 +69,37 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t Vga::read_port(std::uint16_t port) {
     switch (port) {
-        case 0x3C0:
+        case port::attribute_index:
             return attribute_.read_index();
-        case 0x3C1:
+        case port::attribute_read:
             return attribute_.read_data();
-        case 0x3C2:
+        case port::input_status_0:
             return 0x10;  // input status 0: switch sense high, no interrupt pending
-        case 0x3C3:
+        case port::video_enable:
             return enable_;
-        case 0x3C4:
+        case port::sequencer_index:
             return sequencer_.index();
-        case 0x3C5:
+        case port::sequencer_data:
             return sequencer_.read_data();
-        case 0x3C6:
+        case port::dac_mask:
             return dac_.mask();
-        case 0x3C7:
+        case port::dac_read_index:
             return dac_.state();
-        case 0x3C8:
+        case port::dac_write_index:
             return dac_.write_index_value();
-        case 0x3C9:
+        case port::dac_data:
             return dac_.read_data();
-        case 0x3CA:
+        case port::feature_control_read:
             return feature_control_;
-        case 0x3CC:
+        case port::misc_output_read:
             return misc_output_;
-        case 0x3CE:
+        case port::graphics_index:
             return graphics_.index();
-        case 0x3CF:
+        case port::graphics_data:
             return graphics_.read_data();
-        case 0x3D4:
+        case port::crtc_index:
             return crtc_.index();
-        case 0x3D5:
+        case port::crtc_data:
             return crtc_.read_data();
         default:
             return 0xFF;
@@ -151,9 +157,9 @@ std::uint8_t Vga::cpu_read(std::uint32_t linear) {
 
 const std::array<std::uint32_t, 16>& Vga::colours() const {
     if (colours_stale_) {
-        const std::uint8_t enable = attribute_.reg(0x12) & 0x0F;
-        const std::uint8_t select = attribute_.reg(0x14);
-        const bool p54_select = (attribute_.reg(0x10) & 0x80) != 0;
+        const std::uint8_t enable = attribute_.reg(attribute::plane_enable) & 0x0F;
+        const std::uint8_t select = attribute_.reg(attribute::colour_select);
+        const bool p54_select = (attribute_.reg(attribute::mode_control) & 0x80) != 0;
         for (int c = 0; c < 16; ++c) {
             std::uint8_t index = attribute_.reg(c & enable) & 0x3F;
             if (p54_select) {
@@ -168,7 +174,7 @@ const std::array<std::uint32_t, 16>& Vga::colours() const {
 }
 
 std::uint32_t Vga::overscan_colour() const {
-    return dac_.rgb(attribute_.reg(0x11));
+    return dac_.rgb(attribute_.reg(attribute::overscan));
 }
 
 }  // namespace pelomar::pc

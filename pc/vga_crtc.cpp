@@ -1,13 +1,17 @@
 #include "pc/vga_crtc.h"
 
+#include "machine/hardware.h"
+
 namespace pelomar::pc {
 
+namespace crtc = machine::crtc;
+
 void VgaCrtc::write_data(std::uint8_t value) {
-    const bool protect = (registers_[0x11] & 0x80) != 0;
-    if (protect && index_ <= 0x07) {
-        if (index_ == 0x07) {
-            registers_[0x07] =
-                static_cast<std::uint8_t>((registers_[0x07] & ~0x10) | (value & 0x10));
+    const bool protect = (registers_[crtc::vertical_retrace_end] & 0x80) != 0;
+    if (protect && index_ <= crtc::overflow) {
+        if (index_ == crtc::overflow) {
+            registers_[crtc::overflow] =
+                static_cast<std::uint8_t>((registers_[crtc::overflow] & ~0x10) | (value & 0x10));
         }
         return;
     }

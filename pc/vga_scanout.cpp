@@ -41,7 +41,7 @@ void copy_pixels(std::uint8_t* to, const void* from, std::size_t bytes) {
 
 }  // namespace
 
-void VgaScanout::catch_up(Time now, const Vga& vga, Frame& frame, const FrameSink* sink) {
+void VgaScanout::draw_lines_until(Time now, const Vga& vga, Frame& frame, const FrameSink* sink) {
     namespace timing = vga_timing;
     // Nothing that the display shows changes during one call, so a line drawn from the same
     // source as the line above it in this call is a copy of it.

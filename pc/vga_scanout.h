@@ -22,7 +22,7 @@ public:
     // Draws every display line whose start has passed by `now` into `frame`, from the VGA's
     // state in force now. Called before anything that changes the picture. As each frame
     // begins, `sink` (which may be null) is asked whether it takes the frame.
-    void catch_up(Time now, const Vga& vga, Frame& frame, const FrameSink* sink);
+    void draw_lines_until(Time now, const Vga& vga, Frame& frame, const FrameSink* sink);
     // Whether a display line is waiting to be drawn at `now`.
     bool behind(Time now) const { return next_line_time_ <= now; }
     Time next_line_time() const { return next_line_time_; }

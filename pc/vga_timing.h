@@ -7,13 +7,14 @@
 
 #include <cstdint>
 
+#include "machine/hardware.h"
 #include "pc/clock.h"
 
 namespace pelomar::pc::vga_timing {
 
-inline constexpr std::uint64_t dots_per_line = 800;
+using machine::dots_per_line;
 inline constexpr std::uint64_t active_dots = 640;  // dots of a line inside the display
-inline constexpr std::uint64_t lines_per_frame = 449;
+using machine::lines_per_frame;
 inline constexpr std::uint32_t display_lines = 400;
 inline constexpr std::uint32_t retrace_start = 412;  // first line of vertical retrace
 inline constexpr std::uint32_t retrace_end = 414;    // first line after it

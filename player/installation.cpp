@@ -1,9 +1,9 @@
 #include <variant>
 
-#include "player/mixer.h"
 #include "player/output_profile.h"
 #include "player/player.h"
 #include "player/player_state.h"
+#include "player/timer_routine.h"
 
 namespace pelomar::player {
 

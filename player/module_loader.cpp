@@ -5,6 +5,7 @@
 #include "machine/data_files.h"
 #include "player/loaded_module.h"
 #include "player/output_profile.h"
+#include "player/pattern_cell.h"
 #include "player/period_step_table.h"
 #include "player/player.h"
 #include "player/sample_banks.h"
@@ -73,12 +74,10 @@ void convert_cells(machine::Machine& m, std::uint32_t bytes, std::uint16_t step_
         const std::uint8_t byte0 = m.read_byte(machine::pattern_area, at);
         const std::uint8_t byte1 =
             m.read_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1));
-        const auto period = static_cast<std::uint16_t>(((byte0 & 0x0F) << 8) | byte1);
-        const std::uint16_t step = step_for_period(period, step_divisor);
-        m.write_byte(machine::pattern_area, at,
-                     static_cast<std::uint8_t>((byte0 & 0xF0) | (step >> 8)));
+        const std::uint16_t step = step_for_period(cell_pitch(byte0, byte1), step_divisor);
+        m.write_byte(machine::pattern_area, at, cell_byte0_with_pitch(byte0, step));
         m.write_byte(machine::pattern_area, static_cast<std::uint16_t>(at + 1),
-                     static_cast<std::uint8_t>(step & 0xFF));
+                     cell_byte1_with_pitch(step));
     }
 }
 

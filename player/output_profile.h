@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "machine/hardware.h"
+
 namespace pelomar::player {
 
 // An 8-bit DAC on the data register of a parallel port.
@@ -29,12 +31,9 @@ struct OutputProfile {
 inline constexpr OutputProfile lpt_dac_profile{119, 10, 20, 1200};  // 10,026.7 Hz
 inline constexpr OutputProfile speaker_profile{99, 12, 24, 1440};   // 12,052.3 Hz
 
-// The timer's input clock: 1,193,182 Hz, from which the divisor makes the output rate.
-inline constexpr double timer_input_hz = 1'193'182.0;
-
-// Output samples (timer interrupts) per second.
+// Output samples (timer interrupts) per second: the timer's input clock over the divisor.
 constexpr double output_rate(const OutputProfile& profile) {
-    return timer_input_hz / profile.timer_divisor;
+    return static_cast<double>(machine::timer_clock_hz) / profile.timer_divisor;
 }
 
 // Until the prompt is answered: the DAC of no port, with its profile.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "player/loaded_module.h"
+#include "player/pattern_cell.h"
 #include "player/player_state.h"
 
 namespace pelomar::player {
@@ -12,11 +13,8 @@ namespace {
 constexpr std::uint8_t rows_per_pattern = 64;
 constexpr std::uint8_t order_entries = 128;
 
-struct PatternCell {
-    std::uint8_t byte0 = 0, byte1 = 0, byte2 = 0, byte3 = 0;
-};
-
-void start_next_order_position(SequencerState& s, const LoadedModule& module) {
+// Once in 64 rows, so kept out of the row step.
+[[gnu::noinline]] void start_next_order_position(SequencerState& s, const LoadedModule& module) {
     s.row_counter = 0;
     // A song length of 0 plays order position 1 over and over; one above 128 plays the 128
     // entries that the table has.
@@ -86,22 +84,20 @@ void process_row(machine::Machine& m, std::uint16_t row_multiplier) {
     for (int c = 0; c < 4; ++c) {
         ChannelState& ch = state.channels[c];
         const PatternCell& cell = cells[c];
-        const auto sample = static_cast<std::uint8_t>((cell.byte0 & 0xF0) + (cell.byte2 >> 4));
-        if (sample != 0) {
+        if (const std::uint8_t sample = cell.sample(); sample != 0) {
             ch.last_sample = sample;
         }
-        const auto step = static_cast<std::uint16_t>(((cell.byte0 & 0x0F) << 8) | cell.byte1);
-        if (step != 0) {
+        if (const std::uint16_t step = cell.pitch(); step != 0) {
             start_note(ch, step, module);
         }
     }
     for (const PatternCell& cell : cells) {
-        switch (cell.byte2 & 0x0F) {
-            case 0xD:
-                s.break_pending = true;  // always to row 0: the parameter is not used
+        switch (cell.effect()) {
+            case Effect::pattern_break:
+                s.break_pending = true;
                 break;
-            case 0xF:
-                s.row_length = row_length_for_speed(cell.byte3, row_multiplier);
+            case Effect::set_speed:
+                s.row_length = row_length_for_speed(cell.parameter(), row_multiplier);
                 break;
             default:
                 break;

@@ -67,7 +67,8 @@ void BM_ScanOutFrame(benchmark::State& state) {
     NullFrames sink;
     std::uint64_t period = 0;
     for (auto _ : state) {
-        scanout.catch_up(pc::vga_timing::line_start(period * 449 + 399), vga.card, frame, &sink);
+        scanout.draw_lines_until(pc::vga_timing::line_start(period * 449 + 399), vga.card, frame,
+                                 &sink);
         benchmark::DoNotOptimize(frame.pixels(399)[0]);
         ++period;
     }
@@ -82,7 +83,7 @@ void BM_ExpandFrame(benchmark::State& state) {
     pc::VgaScanout scanout;
     pc::Frame frame;
     NullFrames sink;
-    scanout.catch_up(pc::vga_timing::line_start(399), vga.card, frame, &sink);
+    scanout.draw_lines_until(pc::vga_timing::line_start(399), vga.card, frame, &sink);
     pc::Image image;
     for (auto _ : state) {
         pc::expand(frame, image);

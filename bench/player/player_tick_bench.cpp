@@ -10,10 +10,10 @@
 
 #include "machine/flat_machine.h"
 #include "pc/pc.h"
-#include "player/mixer.h"
 #include "player/output_profile.h"
 #include "player/player.h"
 #include "player/player_state.h"
+#include "player/timer_routine.h"
 
 namespace {
 

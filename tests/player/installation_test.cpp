@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/mixer.h"
+#include "player/timer_routine.h"
 #include "tests/player/player_fixture.h"
 
 namespace pelomar::test {

@@ -12,7 +12,7 @@
 #include "player/output_profile.h"
 #include "player/player.h"
 #include "tests/player/module_builder.h"
-#include "tests/player/spectrum.h"
+#include "tests/support/spectrum.h"
 #include "tests/support/temp_dir.h"
 
 namespace pelomar::test {

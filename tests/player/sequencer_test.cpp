@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "player/mixer.h"
+#include "player/timer_routine.h"
 #include "tests/player/player_fixture.h"
 
 namespace pelomar::test {

@@ -1,11 +1,11 @@
-#include "pc/sound_modes.h"
+#include "pc/sound/modes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "pc/sound_math.h"
-#include "pc/sound_vectors.h"
+#include "pc/sound/math.h"
+#include "pc/sound/vectors.h"
 
 namespace pelomar::pc {
 

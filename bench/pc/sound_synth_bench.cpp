@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pc/sound_place.h"
+#include "pc/sound/place.h"
 
 namespace pelomar::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/sound_analog.h"
-#include "pc/sound_modes.h"
-#include "tests/player/spectrum.h"
+#include "pc/sound/analog.h"
+#include "pc/sound/modes.h"
+#include "tests/support/spectrum.h"
 
 namespace pelomar::pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/sound_math.h"
+#include "pc/sound/math.h"
 
 #include <cmath>
 

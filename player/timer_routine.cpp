@@ -1,4 +1,4 @@
-#include "player/mixer.h"
+#include "player/timer_routine.h"
 
 #include "player/player_state.h"
 #include "player/sequencer.h"

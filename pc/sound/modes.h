@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/sound_analog.h"
+#include "pc/sound/analog.h"
 
 namespace pelomar::pc {
 

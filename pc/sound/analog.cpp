@@ -1,9 +1,9 @@
-#include "pc/sound_analog.h"
+#include "pc/sound/analog.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "pc/sound_math.h"
+#include "pc/sound/math.h"
 
 namespace pelomar::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/sound_synth.h"
+#include "pc/sound/synth.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "pc/sound_analog.h"
-#include "pc/sound_modes.h"
-#include "pc/sound_place.h"
-#include "pc/sound_vectors.h"
+#include "pc/sound/analog.h"
+#include "pc/sound/modes.h"
+#include "pc/sound/place.h"
+#include "pc/sound/vectors.h"
 
 // Each device is a bank of modes (see ModeBank): the analogue filter of the device, sampled
 // exactly. Each adds its samples into one buffer of the output, which is rounded to 16 bits
