@@ -4,7 +4,7 @@
 # the DOS build's in DOSBox among them.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
-source "$top/scripts/setup.sh" -DPELOMAR_TESTS=ON -DPELOMAR_BENCHMARKS=ON
+source "$top/scripts/setup.sh" -DPELOMAR_TESTS=ON -DPELOMAR_BENCHMARKS=ON -DPELOMAR_WERROR=ON
 install_missing_packages chromium firefox-esr python3-pil dosbox mpv
 "$top/web/build.sh"
 "$top/dos/build.sh"

@@ -22,13 +22,8 @@ namespace {
 constexpr std::uint8_t ctrl_break_vector = 0x1B;
 constexpr std::uint8_t ctrl_c_vector = 0x23;
 constexpr std::uint8_t critical_error_vector = 0x24;
-constexpr std::uint16_t bios_data_segment = 0x0040;
-constexpr std::uint16_t bios_video_mode = 0x0049;
 constexpr std::uint8_t speaker_bits = 0x03;  // timer channel 2 gate and speaker data
 constexpr std::uint16_t slowest_divisor = 0xFFFF;
-constexpr std::uint8_t retrace_bit = 0x08;
-constexpr std::uint8_t timer2_mode0 = 0xB0;  // channel 2, low then high byte, mode 0
-constexpr std::uint8_t end_of_interrupt_command = 0x20;
 constexpr std::uint16_t longest_name = 127;
 
 DosMachine* running_machine = nullptr;  // for the timer entry, which takes no argument
@@ -56,7 +51,8 @@ DosMachine::DosMachine()
       system_break_(dos_get_vector(ctrl_break_vector)),
       found_mask_(in_port(machine::port::pic_mask)),
       found_speaker_(in_port(machine::port::speaker_control)),
-      found_video_mode_(read_far(bios_data_segment, bios_video_mode)) {
+      found_video_mode_(
+          read_far(machine::bios_data::data_segment, machine::bios_data::video_mode)) {
     running_machine = this;
     dos_set_vector(ctrl_break_vector, our(&break_entry));
     dos_set_vector(ctrl_c_vector, our(&break_entry));
@@ -202,23 +198,23 @@ void DosMachine::set_video_refresh(bool on) {
 
 void DosMachine::wait_for_frame() {
     stop_if_interrupted();
-    while ((in_port(machine::port::input_status) & retrace_bit) != 0) {
+    while ((in_port(machine::port::input_status) & machine::input_status::vertical_retrace) != 0) {
     }
-    while ((in_port(machine::port::input_status) & retrace_bit) == 0) {
+    while ((in_port(machine::port::input_status) & machine::input_status::vertical_retrace) == 0) {
     }
 }
 
 // The timer routine's three outputs, as the port writes of the machine interface, without
 // the calls that those take.
 void DosMachine::set_timer2_count(std::uint16_t count) {
-    out_port(machine::port::timer_control, timer2_mode0);
+    out_port(machine::port::timer_control, machine::timer_command::channel2_one_shot);
     out_port(machine::port::timer2, static_cast<std::uint8_t>(count & 0xFF));
     out_port(machine::port::timer2, static_cast<std::uint8_t>(count >> 8));
     output_writes_ = output_writes_ + 1;
 }
 
 void DosMachine::end_of_interrupt() {
-    out_port(machine::port::pic_command, end_of_interrupt_command);
+    out_port(machine::port::pic_command, machine::pic_end_of_interrupt);
 }
 
 // Address 0 is a parallel port that the BIOS does not list: nothing is sent.
@@ -247,7 +243,8 @@ void DosMachine::shut_down(std::uint8_t exit_code, std::string_view message) {
     if (in_port(machine::port::pic_mask) != found_mask_) {
         out_port(machine::port::pic_mask, found_mask_);
     }
-    if (video_mode_set_ && read_far(bios_data_segment, bios_video_mode) != found_video_mode_) {
+    if (video_mode_set_ && read_far(machine::bios_data::data_segment,
+                                    machine::bios_data::video_mode) != found_video_mode_) {
         bios_set_video_mode(found_video_mode_);
     }
     dos_set_vector(ctrl_break_vector, system_break_);

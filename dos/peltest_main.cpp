@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t exit_wrong_command_line = 2;
 constexpr std::uint8_t exit_cannot_write = 3;
-constexpr std::uint8_t first_break_code = 0x80;
 constexpr std::uint8_t keyboard_line = 0x02;  // interrupt controller mask bit of IRQ 1
 
 // Make codes of Ctrl, left Shift, right Shift, Alt, Caps Lock, Num Lock and Scroll Lock.
@@ -61,7 +60,7 @@ private:
         std::uint8_t last = in_port(machine::port::keyboard_data);
         for (;;) {
             const std::uint8_t code = in_port(machine::port::keyboard_data);
-            if (code != last && code < first_break_code && !is_modifier(code)) {
+            if (code != last && (code & machine::break_bit) == 0 && !is_modifier(code)) {
                 break;
             }
             last = code;
