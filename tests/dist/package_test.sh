@@ -24,7 +24,7 @@ contents="$(dpkg-deb -c "$deb")"
 for f in ./usr/bin/pelomar ./usr/bin/pelomar-content ./usr/share/pelomar/data/Pelomar.004 \
          ./usr/share/man/man1/pelomar.1.gz ./usr/share/applications/pelomar.desktop \
          ./usr/share/icons/hicolor/256x256/apps/pelomar.png \
-         ./usr/share/metainfo/org.pelomar.pelomar.metainfo.xml; do
+         ./usr/share/metainfo/org.pelomar.pelomar.metainfo.xml ./usr/share/doc/pelomar/copyright; do
     grep -qF " $f" <<<"$contents" || fail "the package lacks $f"
 done
 # Files belong to root, and nothing lies outside /usr.
