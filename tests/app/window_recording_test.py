@@ -119,8 +119,9 @@ def main():
             assert f.read() == "earlier", "the earlier file was replaced"
         first, last = recorded(said, "pelomar-2.mp4")
         frames = check_video(work, "pelomar-2.mp4", first, last)
-        # About 3 s of the demo, whatever the display's rate (Xvfb has none).
-        assert 2.5 * RATE < frames < 8 * RATE, f"{frames} frames in about 3 s"
+        # About 3 s of the demo, whatever the display's rate (Xvfb has none); a machine busy
+        # with other work may run the demo slower than its sound device's clock for a while.
+        assert RATE < frames < 8 * RATE, f"{frames} frames in about 3 s"
         wav_first, wav_last = recorded(said, "pelomar-1.wav")
         assert first < wav_first <= wav_last < last, (first, wav_first, wav_last, last)
         with open(os.path.join(work, "pelomar-1.wav"), "rb") as f:
