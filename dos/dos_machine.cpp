@@ -25,6 +25,8 @@ constexpr std::uint8_t critical_error_vector = 0x24;
 constexpr std::uint8_t speaker_bits = 0x03;  // timer channel 2 gate and speaker data
 constexpr std::uint16_t slowest_divisor = 0xFFFF;
 constexpr std::uint16_t longest_name = 127;
+// One VGA frame in timer input clocks: 1,193,182 × 1,796 / 125,875, rounded up.
+constexpr std::uint32_t frame_timer_clocks = 17'025;
 
 DosMachine* running_machine = nullptr;  // for the timer entry, which takes no argument
 
@@ -175,11 +177,13 @@ void DosMachine::set_vector(std::uint8_t vector, machine::InterruptRoutine routi
         if (timer_routine_ != nullptr) {
             dos_set_vector(vector, system_timer_);
             timer_routine_ = nullptr;
+            last_retrace_seen_ = false;
         }
         return;
     }
     const bool entry_in_place = timer_routine_ != nullptr;
     timer_routine_ = routine;
+    last_retrace_seen_ = last_retrace_seen_ && entry_in_place;
     if (!entry_in_place) {
         dos_set_vector(vector, our(&timer_entry));
     }
@@ -196,12 +200,52 @@ void DosMachine::set_video_refresh(bool on) {
     bios_set_video_refresh(on);
 }
 
+// The timer's divisor for channel 0, followed as it is written, tells the frame wait how many
+// interrupts a frame takes.
+void DosMachine::out8(std::uint16_t port, std::uint8_t value) {
+    out_port(port, value);
+    if (port == machine::port::timer_control) {
+        divisor_high_next_ = false;
+        if (value == machine::timer_command::channel0_square_wave) {
+            divisor_low_ = 0;
+        }
+    } else if (port == machine::port::timer0) {
+        if (!divisor_high_next_) {
+            divisor_low_ = value;
+        } else {
+            const std::uint32_t divisor = divisor_low_ | (std::uint32_t{value} << 8);
+            // A frame is 17,024.6 timer clocks; two interrupts more and the retrace (63.6 µs)
+            // is surely past, while the vertical blanking around it (1.1 ms) still lasts.
+            hidden_retrace_ticks_ =
+                divisor == 0 ? 0 : (frame_timer_clocks + divisor - 1) / divisor + 2;
+        }
+        divisor_high_next_ = !divisor_high_next_;
+    }
+}
+
+// Waits while a retrace is in progress, then until one begins. An interrupt longer than the
+// retrace pulse (the timer routine's row step, on a slow processor) can hide it from the
+// polls: then the wait ends once the timer says the retrace is past, still within the
+// vertical blanking, instead of a whole frame later. That needs the last wait to have seen its
+// retrace, less than two frames ago, with the timer running fast through our entry all along;
+// the wait after such an end must see its retrace again.
 void DosMachine::wait_for_frame() {
     stop_if_interrupted();
     while ((in_port(machine::port::input_status) & machine::input_status::vertical_retrace) != 0) {
     }
-    while ((in_port(machine::port::input_status) & machine::input_status::vertical_retrace) == 0) {
+    const std::uint32_t hidden = last_retrace_seen_ ? hidden_retrace_ticks_ : 0;
+    for (;;) {
+        if ((in_port(machine::port::input_status) & machine::input_status::vertical_retrace) != 0) {
+            last_retrace_seen_ = timer_routine_ != nullptr;
+            break;
+        }
+        const std::uint32_t since = ticks_ - last_frame_ticks_;
+        if (hidden != 0 && since >= hidden && since < 2 * hidden) {
+            last_retrace_seen_ = false;
+            break;
+        }
     }
+    last_frame_ticks_ = ticks_;
 }
 
 // The timer routine's three outputs, as the port writes of the machine interface, without

@@ -26,7 +26,7 @@ public:
     // Notes the machine's state as found and hooks Ctrl-Break, Ctrl-C and critical errors.
     DosMachine();
 
-    void out8(std::uint16_t port, std::uint8_t value) override { out_port(port, value); }
+    void out8(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in8(std::uint16_t port) override { return in_port(port); }
     void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override {
         write_far(segment, offset, value);
@@ -74,7 +74,10 @@ public:
     // The handler of vector 08h as the program found it.
     FarPointer system_timer() const { return system_timer_; }
     // Runs the routine in vector 08h on this machine; called by the timer entry.
-    void take_timer_interrupt() { timer_routine_(*this); }
+    void take_timer_interrupt() {
+        ticks_ = ticks_ + 1;
+        timer_routine_(*this);
+    }
 
 private:
     std::uint8_t read_byte_indirectly(std::uint16_t segment, std::uint16_t offset) override {
@@ -93,6 +96,13 @@ private:
     bool dac_ = false;
     std::uint16_t output_port_ = 0;
     volatile std::uint32_t output_writes_ = 0;
+    // The frame wait's watch for a retrace that an interrupt hid (see wait_for_frame).
+    volatile std::uint32_t ticks_ = 0;        // timer interrupts through our entry
+    std::uint32_t last_frame_ticks_ = 0;      // ticks_ when the last frame wait returned
+    bool last_retrace_seen_ = false;          // it saw its retrace, with our entry in place since
+    std::uint32_t hidden_retrace_ticks_ = 0;  // ticks after which a retrace is surely past
+    std::uint8_t divisor_low_ = 0;            // of the divisor being written to channel 0
+    bool divisor_high_next_ = false;
 };
 
 // The one machine of the program, for the interrupt entry and the run-time's fatal errors.
