@@ -61,7 +61,7 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.lpt1, 0);
     EXPECT_EQ(o.lpt2, 0x3BC);
     EXPECT_EQ(o.load_segment, 0x3800);
-    EXPECT_EQ(o.scale, "nearest");
+    EXPECT_EQ(o.scale, host::Scale::nearest);
     EXPECT_EQ(o.window_width, 1280);
     EXPECT_EQ(o.window_height, 960);
     EXPECT_TRUE(o.fullscreen);
@@ -139,15 +139,15 @@ TEST(CommandLine, ChoicesInAnyCaseAndNearestKnownWord) {
     struct Case {
         std::vector<const char*> args;
         const char* error;  // part of the error line; nullptr where the line is accepted
-        const char* scale = "sharp";
+        host::Scale scale = host::Scale::sharp;
         bool lossless = false;
     };
     const Case cases[] = {
         {{"--video-codec", "H264"}, nullptr},
-        {{"--video-codec", "LossLess"}, nullptr, "sharp", true},
-        {{"--video-codec=LOSSLESS"}, nullptr, "sharp", true},
-        {{"--scale", "Nearest"}, nullptr, "nearest"},
-        {{"--scale", "SMOOTH", "--video-codec", "lossless"}, nullptr, "smooth", true},
+        {{"--video-codec", "LossLess"}, nullptr, host::Scale::sharp, true},
+        {{"--video-codec=LOSSLESS"}, nullptr, host::Scale::sharp, true},
+        {{"--scale", "Nearest"}, nullptr, host::Scale::nearest},
+        {{"--scale", "SMOOTH", "--video-codec", "lossless"}, nullptr, host::Scale::smooth, true},
         {{"--scale", "sharpest"}, ": --scale: sharpest not in {sharp,nearest,smooth};"},
         {{"--video-codec", "H265"}, ": --video-codec: H265 not in {h264,lossless};"},
         {{"--hedless"}, "unexpected argument '--hedless' (did you mean --headless?);"},
