@@ -97,6 +97,14 @@ struct Finding {
 
 enum class Severity { error, warning };
 
+void say(CheckReport& report, Severity severity, const std::string& line) {
+    if (severity == Severity::error) {
+        report.error(line);
+    } else {
+        report.warning(line);
+    }
+}
+
 // One kind of finding in the cells, as it is reported: "3 notes have periods outside ... (the
 // first at ...)".
 template <typename Findings>
@@ -119,11 +127,7 @@ void report_findings(const Findings& findings, const FindingReport<Findings> (&r
         const std::string line = std::to_string(f.count) + " " +
                                  (f.count == 1 ? r.one : r.several) + r.says + " (the first at " +
                                  f.first.text() + ")";
-        if (r.severity == Severity::error) {
-            report.error(line);
-        } else {
-            report.warning(line);
-        }
+        say(report, r.severity, line);
     }
 }
 
@@ -216,11 +220,7 @@ void check_samples(const ParsedModule& parsed, CheckReport& report) {
         const bool one = records.count == 1;
         const std::string line = (one ? "sample " : "samples ") + records.list + " " +
                                  (one ? r.one : r.several) + r.says;
-        if (r.severity == Severity::error) {
-            report.error(line);
-        } else {
-            report.warning(line);
-        }
+        say(report, r.severity, line);
     }
     const std::vector<SamplePlace> places = place_samples(lengths);
     report.info(std::to_string(used) + " samples, " + with_commas(total) + " bytes");
