@@ -179,6 +179,44 @@ TEST(CommandLine, ChoicesInAnyCaseAndNearestKnownWord) {
     }
 }
 
+// The video's and the window's sizes: either letter between the numbers, the bounds taken,
+// a missing number or a sign refused.
+TEST(CommandLine, SizesAtTheirBounds) {
+    struct Case {
+        const char* option;
+        const char* size;
+        int width;  // 0: refused
+        int height;
+    };
+    const Case cases[] = {
+        {"--video-size", "7680X4320", 7680, 4320},
+        {"--video-size", "640x400", 640, 400},
+        {"--video-size", "x400", 0, 0},
+        {"--video-size", "640x", 0, 0},
+        {"--video-size", "+640x400", 0, 0},
+        {"--window", "320x240", 320, 240},
+        {"--window", "16384X16384", 16384, 16384},
+        {"--window", "16385x240", 0, 0},
+        {"--window", "x240", 0, 0},
+        {"--window", "320x-240", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.size);
+        const app::ParseResult r = parse({"--headless", "--keys", "1", c.option, c.size});
+        if (c.width == 0) {
+            EXPECT_FALSE(r.options);
+            EXPECT_NE(r.error.find(std::string(c.option) + " wants WIDTHxHEIGHT"),
+                      std::string::npos)
+                << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.options) << r.error;
+        const bool video = std::string_view(c.option) == "--video-size";
+        EXPECT_EQ(video ? r.options->video_width : r.options->window_width, c.width);
+        EXPECT_EQ(video ? r.options->video_height : r.options->window_height, c.height);
+    }
+}
+
 TEST(CommandLine, UnknownKeyIsNamed) {
     const app::ParseResult r = parse({"--keys", "1 scape@3"});
     EXPECT_NE(r.error.find("'scape'"), std::string::npos) << r.error;
