@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/scale.h"
 #include "pc/key_script.h"
 
 namespace pelomar::app {
@@ -242,21 +243,23 @@ std::string repeated_option(std::initializer_list<const CLI::App*> apps) {
     return {};
 }
 
-// "WxH", e.g. 1600x1200: even numbers (for the video's 4:2:0 colour), at least the 640 × 400
-// of one text screen.
-bool read_video_size(const std::string& text, int& width, int& height) {
+struct Size {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// "WxH" (or "WXH"), two decimal numbers, e.g. 1600x1200.
+std::optional<Size> parse_size(std::string_view text) {
     const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) {
-        return false;
+    if (x == std::string_view::npos) {
+        return std::nullopt;
     }
     const std::optional<std::uint32_t> w = parse_decimal(text.substr(0, x));
     const std::optional<std::uint32_t> h = parse_decimal(text.substr(x + 1));
-    if (!w || !h || *w < 640 || *h < 400 || *w > 7680 || *h > 4320 || *w % 2 != 0 || *h % 2 != 0) {
-        return false;
+    if (!w || !h) {
+        return std::nullopt;
     }
-    width = static_cast<int>(*w);
-    height = static_cast<int>(*h);
-    return true;
+    return Size{*w, *h};
 }
 
 // A 16-bit hexadecimal option such as --lpt1 378.
@@ -272,6 +275,209 @@ bool read_address(const std::string& text, const char* option, std::uint16_t& ou
     return true;
 }
 
+// Each group of options: its values as given, the options that fill them (in the order --help
+// lists them) and the reading of the values into Options, which gives the first error found.
+
+// What to run and for how long.
+struct RunOptions {
+    std::string data_dir, keys, stop_after;
+    bool headless = false;
+
+    void add(CLI::App& cli) {
+        cli.add_option("--data", data_dir, "where the seven data files are")->type_name("DIR");
+        cli.add_flag("--headless", headless, "no window and no sound device; as fast as possible");
+        cli.add_option("--keys", keys, "keyboard input, e.g. \"1 esc@300 esc@700+5\"")
+            ->type_name("SCRIPT");
+        cli.add_option("--stop-after", stop_after, "switch the machine off at the end of frame N")
+            ->type_name("N");
+    }
+
+    std::string read(Options& o) const {
+        const pc::KeyScriptResult script = pc::parse_key_script(keys);
+        if (!script.error.empty()) {
+            return script.error;
+        }
+        o.keys = script.events;
+        if (o.headless && o.keys.empty() && stop_after.empty()) {
+            return "--headless needs keys (--keys) or an end (--stop-after): without either the "
+                   "prompt would wait for ever";
+        }
+        if (!stop_after.empty()) {
+            o.stop_after = parse_decimal(stop_after);
+            if (!o.stop_after) {
+                return "--stop-after wants a frame number, not '" + stop_after + "'";
+            }
+        }
+        return {};
+    }
+};
+
+// What is recorded: screenshots, sound, video and the port trace.
+struct RecordingOptions {
+    std::vector<std::string> screenshots;
+    std::string wav, video, video_size, video_codec, video_chroma, trace, trace_ports;
+
+    void add(CLI::App& cli) {
+        cli.add_option("--screenshot", screenshots, "save frame N as a 640 x 400 PNG (repeatable)")
+            ->type_name("N:FILE");
+        cli.add_option("--wav", wav, "save the sound as WAV (16-bit mono, 48,000 Hz)")
+            ->type_name("FILE");
+        cli.add_option("--video", video,
+                       "save video and sound through the ffmpeg program (.mp4, or .mkv for "
+                       "--video-codec lossless)")
+            ->type_name("FILE");
+        cli.add_option("--video-size", video_size,
+                       "the video's size (default 1600x1200: each pixel a sharp 5 x 6 block)")
+            ->type_name("WxH");
+        cli.add_option("--video-codec", video_codec,
+                       "h264 (with AAC, the default) or lossless (FFV1 with FLAC, for .mkv)")
+            ->type_name("CODEC")
+            ->transform(CLI::IsMember({"h264", "lossless"}, CLI::ignore_case).description(""));
+        cli.add_option("--video-chroma", video_chroma,
+                       "H.264's colour: 444 (the default, every pixel its own colour) or 420 "
+                       "(shared by 2 x 2, for players that refuse 4:4:4)")
+            ->type_name("444|420")
+            ->check(CLI::IsMember({"444", "420"}).description(""));
+        cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
+            ->type_name("FILE");
+        cli.add_option("--trace-ports", trace_ports,
+                       "trace only these ports (hex, comma-separated)")
+            ->type_name("LIST");
+    }
+
+    std::string read(Options& o) const {
+        for (const std::string& shot : screenshots) {
+            const std::size_t colon = shot.find(':');
+            const std::optional<std::uint32_t> frame =
+                colon == std::string::npos ? std::nullopt : parse_decimal(shot.substr(0, colon));
+            if (!frame || colon + 1 >= shot.size()) {
+                return "--screenshot wants N:FILE (a frame number, a colon, a file), not '" + shot +
+                       "'";
+            }
+            o.screenshots[*frame].emplace_back(shot.substr(colon + 1));
+        }
+        if (!wav.empty()) {
+            o.wav = wav;
+        }
+        if (!video.empty()) {
+            o.video = video;
+        }
+        if (!video_size.empty()) {
+            // Even numbers (for the video's 4:2:0 colour), at least the 640 × 400 of one text
+            // screen.
+            const std::optional<Size> size = parse_size(video_size);
+            if (!size || size->width < 640 || size->height < 400 || size->width > 7680 ||
+                size->height > 4320 || size->width % 2 != 0 || size->height % 2 != 0) {
+                return "--video-size wants WIDTHxHEIGHT, even numbers from 640x400 to "
+                       "7680x4320, not '" +
+                       video_size + "'";
+            }
+            o.video_width = static_cast<int>(size->width);
+            o.video_height = static_cast<int>(size->height);
+        }
+        o.video_lossless = video_codec == "lossless";
+        o.video_chroma_420 = video_chroma == "420";
+        if (!trace.empty()) {
+            o.trace = trace;
+        }
+        std::size_t start = 0;
+        while (!trace_ports.empty() && start <= trace_ports.size()) {
+            const std::size_t comma = std::min(trace_ports.find(',', start), trace_ports.size());
+            const std::optional<std::uint32_t> port =
+                parse_hex(std::string_view(trace_ports).substr(start, comma - start));
+            if (!port || *port > 0xFFFF) {
+                return "--trace-ports wants hexadecimal ports separated by commas, not '" +
+                       trace_ports + "'";
+            }
+            o.trace_ports.insert(static_cast<std::uint16_t>(*port));
+            start = comma + 1;
+        }
+        return {};
+    }
+};
+
+// The emulated PC's settings, and the demo's text.
+struct MachineOptions {
+    std::string lpt1, lpt2, load_segment, scroll_text;
+
+    void add(CLI::App& cli) {
+        cli.add_option("--lpt1", lpt1, "parallel port 1's address (hex); 0 means absent")
+            ->type_name("HEX");
+        cli.add_option("--lpt2", lpt2, "parallel port 2's address (hex); 0 means absent")
+            ->type_name("HEX");
+        cli.add_option("--load-segment", load_segment, "where DOS loads the program (hex)")
+            ->type_name("HEX");
+        cli.add_option("--scroll-text", scroll_text, "a text file that scene 2 scrolls instead")
+            ->type_name("FILE");
+    }
+
+    std::string read(Options& o) const {
+        if (!scroll_text.empty()) {
+            o.scroll_text = scroll_text;
+        }
+        std::string error;
+        if ((!lpt1.empty() && !read_address(lpt1, "--lpt1", o.lpt1, error)) ||
+            (!lpt2.empty() && !read_address(lpt2, "--lpt2", o.lpt2, error)) ||
+            (!load_segment.empty() &&
+             !read_address(load_segment, "--load-segment", o.load_segment, error))) {
+            return error;
+        }
+        return {};
+    }
+};
+
+// What the program shows: the progress line and the window.
+struct DisplayOptions {
+    bool quiet = false;
+    std::string scale, window;
+    bool fullscreen = false;
+
+    void add(CLI::App& cli) {
+        cli.add_flag("-q,--quiet", quiet, "no progress line and no notes; errors only");
+        cli.add_option("--scale", scale,
+                       "how the picture fills the window: sharp (the default), nearest or smooth")
+            ->type_name("MODE")
+            ->transform(
+                CLI::IsMember({"sharp", "nearest", "smooth"}, CLI::ignore_case).description(""));
+        cli.add_option("--window", window, "the window's size at start (default 960x720)")
+            ->type_name("WxH");
+        cli.add_flag("--fullscreen", fullscreen, "start in full screen (Alt+Enter or F11 toggles)");
+    }
+
+    std::string read(Options& o) const {
+        // The transform has put a given mode in lower case.
+        o.scale = scale == "nearest"  ? host::Scale::nearest
+                  : scale == "smooth" ? host::Scale::smooth
+                                      : host::Scale::sharp;
+        if (!window.empty()) {
+            const std::optional<Size> size = parse_size(window);
+            if (!size || size->width < 320 || size->height < 240 || size->width > 16384 ||
+                size->height > 16384) {
+                return "--window wants WIDTHxHEIGHT from 320x240 to 16384x16384, not '" + window +
+                       "'";
+            }
+            o.window_width = static_cast<int>(size->width);
+            o.window_height = static_cast<int>(size->height);
+        }
+        o.fullscreen = fullscreen;
+        return {};
+    }
+};
+
+// `pelomar check [DIR]`.
+struct CheckOptions {
+    CLI::App* command = nullptr;
+    std::string dir;
+    bool quiet = false;
+
+    void add(CLI::App& cli) {
+        command = cli.add_subcommand("check", "check the seven data files of a directory");
+        command->footer(check_help);
+        command->add_option("DIR", dir, "the directory (default: the current one)");
+        command->add_flag("-q,--quiet", quiet, "no report: the exit status only");
+    }
+};
+
 }  // namespace
 
 ParseResult parse_command_line(int argc, const char* const* argv,
@@ -284,67 +490,16 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     cli.footer(std::string(window_keys_help) + "\n\n" + key_names_help() + "\n\n" +
                exit_status_help);
 
-    std::string data_dir, keys, stop_after, wav, video, video_size, video_codec, video_chroma,
-        trace, trace_ports, lpt1, lpt2, load_segment;
-    std::vector<std::string> screenshots;
-    bool headless = false;
-    bool quiet = false;
-    std::string scale, window;
-    bool fullscreen = false;
-    std::string scroll_text;
-    cli.add_option("--data", data_dir, "where the seven data files are")->type_name("DIR");
-    cli.add_flag("--headless", headless, "no window and no sound device; as fast as possible");
-    cli.add_option("--keys", keys, "keyboard input, e.g. \"1 esc@300 esc@700+5\"")
-        ->type_name("SCRIPT");
-    cli.add_option("--stop-after", stop_after, "switch the machine off at the end of frame N")
-        ->type_name("N");
-    cli.add_option("--screenshot", screenshots, "save frame N as a 640 x 400 PNG (repeatable)")
-        ->type_name("N:FILE");
-    cli.add_option("--wav", wav, "save the sound as WAV (16-bit mono, 48,000 Hz)")
-        ->type_name("FILE");
-    cli.add_option("--video", video,
-                   "save video and sound through the ffmpeg program (.mp4, or .mkv for "
-                   "--video-codec lossless)")
-        ->type_name("FILE");
-    cli.add_option("--video-size", video_size,
-                   "the video's size (default 1600x1200: each pixel a sharp 5 x 6 block)")
-        ->type_name("WxH");
-    cli.add_option("--video-codec", video_codec,
-                   "h264 (with AAC, the default) or lossless (FFV1 with FLAC, for .mkv)")
-        ->type_name("CODEC")
-        ->transform(CLI::IsMember({"h264", "lossless"}, CLI::ignore_case).description(""));
-    cli.add_option("--video-chroma", video_chroma,
-                   "H.264's colour: 444 (the default, every pixel its own colour) or 420 "
-                   "(shared by 2 x 2, for players that refuse 4:4:4)")
-        ->type_name("444|420")
-        ->check(CLI::IsMember({"444", "420"}).description(""));
-    cli.add_option("--trace-io", trace, "write one line per port write: FRAME CLOCK PORT VALUE")
-        ->type_name("FILE");
-    cli.add_option("--trace-ports", trace_ports, "trace only these ports (hex, comma-separated)")
-        ->type_name("LIST");
-    cli.add_option("--lpt1", lpt1, "parallel port 1's address (hex); 0 means absent")
-        ->type_name("HEX");
-    cli.add_option("--lpt2", lpt2, "parallel port 2's address (hex); 0 means absent")
-        ->type_name("HEX");
-    cli.add_option("--load-segment", load_segment, "where DOS loads the program (hex)")
-        ->type_name("HEX");
-    cli.add_option("--scroll-text", scroll_text, "a text file that scene 2 scrolls instead")
-        ->type_name("FILE");
-    cli.add_flag("-q,--quiet", quiet, "no progress line and no notes; errors only");
-    cli.add_option("--scale", scale,
-                   "how the picture fills the window: sharp (the default), nearest or smooth")
-        ->type_name("MODE")
-        ->transform(
-            CLI::IsMember({"sharp", "nearest", "smooth"}, CLI::ignore_case).description(""));
-    cli.add_option("--window", window, "the window's size at start (default 960x720)")
-        ->type_name("WxH");
-    cli.add_flag("--fullscreen", fullscreen, "start in full screen (Alt+Enter or F11 toggles)");
-    CLI::App* check = cli.add_subcommand("check", "check the seven data files of a directory");
-    std::string check_dir;
-    bool check_quiet = false;
-    check->footer(check_help);
-    check->add_option("DIR", check_dir, "the directory (default: the current one)");
-    check->add_flag("-q,--quiet", check_quiet, "no report: the exit status only");
+    RunOptions run;
+    RecordingOptions recording;
+    MachineOptions machine;
+    DisplayOptions display;
+    CheckOptions check;
+    run.add(cli);
+    recording.add(cli);
+    machine.add(cli);
+    display.add(cli);
+    check.add(cli);
 
     // "--data=" would take the next argument as its value.
     for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
@@ -355,12 +510,12 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     }
     // Every failure of CLI11's own becomes one line of ours; help and version go to standard
     // output.
-    cli.failure_message([check](const CLI::App* app, const CLI::Error& e) {
+    cli.failure_message([check_command = check.command](const CLI::App* app, const CLI::Error& e) {
         if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
             return error_line(unexpected_arguments(*app));
         }
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-            const std::string repeated = repeated_option({app, check});
+            const std::string repeated = repeated_option({app, check_command});
             return error_line(repeated.empty() ? e.what() : repeated);
         }
         return error_line(e.what());
@@ -376,106 +531,34 @@ ParseResult parse_command_line(int argc, const char* const* argv,
         return r;
     }
     for (const CLI::App* app :
-         {static_cast<const CLI::App*>(&cli), static_cast<const CLI::App*>(check)}) {
+         {static_cast<const CLI::App*>(&cli), static_cast<const CLI::App*>(check.command)}) {
         if (std::string e = empty_value(*app); !e.empty()) {
             return fail(e);
         }
     }
 
     Options o;
-    o.data_dir = data_dir.empty() ? default_data_dir : std::filesystem::path(data_dir);
-    o.headless = headless;
-    o.quiet = quiet || check_quiet;
-    if (check->parsed()) {
+    o.data_dir = run.data_dir.empty() ? default_data_dir : std::filesystem::path(run.data_dir);
+    o.headless = run.headless;
+    o.quiet = display.quiet || check.quiet;
+    if (check.command->parsed()) {
         o.check = true;
-        o.check_dir = check_dir;  // empty: the current directory
+        o.check_dir = check.dir;  // empty: the current directory
         ParseResult r;
         r.options = std::move(o);
         return r;
     }
-
-    const pc::KeyScriptResult script = pc::parse_key_script(keys);
-    if (!script.error.empty()) {
-        return fail(script.error);
+    if (std::string e = run.read(o); !e.empty()) {
+        return fail(e);
     }
-    o.keys = script.events;
-    if (!scroll_text.empty()) {
-        o.scroll_text = scroll_text;
+    if (std::string e = recording.read(o); !e.empty()) {
+        return fail(e);
     }
-    if (o.headless && o.keys.empty() && stop_after.empty()) {
-        return fail(
-            "--headless needs keys (--keys) or an end (--stop-after): without either the "
-            "prompt would wait for ever");
+    if (std::string e = display.read(o); !e.empty()) {
+        return fail(e);
     }
-
-    if (!stop_after.empty()) {
-        o.stop_after = parse_decimal(stop_after);
-        if (!o.stop_after) {
-            return fail("--stop-after wants a frame number, not '" + stop_after + "'");
-        }
-    }
-    for (const std::string& shot : screenshots) {
-        const std::size_t colon = shot.find(':');
-        const std::optional<std::uint32_t> frame =
-            colon == std::string::npos ? std::nullopt : parse_decimal(shot.substr(0, colon));
-        if (!frame || colon + 1 >= shot.size()) {
-            return fail("--screenshot wants N:FILE (a frame number, a colon, a file), not '" +
-                        shot + "'");
-        }
-        o.screenshots[*frame].emplace_back(shot.substr(colon + 1));
-    }
-    if (!wav.empty()) {
-        o.wav = wav;
-    }
-    if (!video.empty()) {
-        o.video = video;
-    }
-    if (!video_size.empty() && !read_video_size(video_size, o.video_width, o.video_height)) {
-        return fail(
-            "--video-size wants WIDTHxHEIGHT, even numbers from 640x400 to 7680x4320, "
-            "not '" +
-            video_size + "'");
-    }
-    o.video_lossless = video_codec == "lossless";
-    o.video_chroma_420 = video_chroma == "420";
-    if (!trace.empty()) {
-        o.trace = trace;
-    }
-    std::size_t start = 0;
-    while (!trace_ports.empty() && start <= trace_ports.size()) {
-        const std::size_t comma = std::min(trace_ports.find(',', start), trace_ports.size());
-        const std::string item = trace_ports.substr(start, comma - start);
-        const std::optional<std::uint32_t> port = parse_hex(item);
-        if (!port || *port > 0xFFFF) {
-            return fail("--trace-ports wants hexadecimal ports separated by commas, not '" +
-                        trace_ports + "'");
-        }
-        o.trace_ports.insert(static_cast<std::uint16_t>(*port));
-        start = comma + 1;
-    }
-    if (!scale.empty()) {
-        o.scale = scale;
-    }
-    if (!window.empty()) {
-        const std::size_t x = window.find_first_of("xX");
-        const std::optional<std::uint32_t> w =
-            x == std::string::npos ? std::nullopt : parse_decimal(window.substr(0, x));
-        const std::optional<std::uint32_t> h =
-            x == std::string::npos ? std::nullopt : parse_decimal(window.substr(x + 1));
-        if (!w || !h || *w < 320 || *h < 240 || *w > 16384 || *h > 16384) {
-            return fail("--window wants WIDTHxHEIGHT from 320x240 to 16384x16384, not '" + window +
-                        "'");
-        }
-        o.window_width = static_cast<int>(*w);
-        o.window_height = static_cast<int>(*h);
-    }
-    o.fullscreen = fullscreen;
-    std::string error;
-    if ((!lpt1.empty() && !read_address(lpt1, "--lpt1", o.lpt1, error)) ||
-        (!lpt2.empty() && !read_address(lpt2, "--lpt2", o.lpt2, error)) ||
-        (!load_segment.empty() &&
-         !read_address(load_segment, "--load-segment", o.load_segment, error))) {
-        return fail(error);
+    if (std::string e = machine.read(o); !e.empty()) {
+        return fail(e);
     }
     ParseResult r;
     r.options = std::move(o);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scale.h"
 #include "pc/key_event.h"
 
 namespace pelomar::app {
@@ -34,7 +35,7 @@ struct Options {
     std::uint16_t load_segment = 0x0A00;
     std::optional<std::filesystem::path> scroll_text;  // a text file scene 2 scrolls instead
     // The window.
-    std::string scale = "sharp";  // sharp, nearest or smooth
+    host::Scale scale = host::Scale::sharp;
     int window_width = 960;
     int window_height = 720;
     bool fullscreen = false;

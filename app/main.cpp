@@ -139,9 +139,7 @@ int run(const app::Options& o, const Plan& plan) {
     }
     if (!o.headless) {
         host::LiveOptions window;
-        window.scale = o.scale == "nearest"  ? host::Scale::nearest
-                       : o.scale == "smooth" ? host::Scale::smooth
-                                             : host::Scale::sharp;
+        window.scale = o.scale;
         window.width = o.window_width;
         window.height = o.window_height;
         window.fullscreen = o.fullscreen;

@@ -17,7 +17,7 @@ import sys
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(top, "tests", "dos"))
-from dosbox_run import DosBoxRun  # noqa: E402
+from dosbox_run import DosBoxError, DosBoxRun  # noqa: E402
 from dosbox_test import parse_report  # noqa: E402
 
 LOWEST, HIGHEST, STEP = 1000, 30000, 250
@@ -25,11 +25,15 @@ DEVICES = {"1": "DAC on LPT1", "3": "speaker"}
 
 
 def missed(dos, data, device, scene, iterations, cycles):
+    """Retraces missed, or None when the program did not reach the point at all: below some
+    speed the timer interrupts take all of the processor's time."""
     run = DosBoxRun(os.path.join(dos, "PELTEST.COM"), data,
                     f"PELTEST {device} {scene} {iterations}", cycles=cycles)
     try:
-        report = parse_report(run.wait_for_file("FROZEN.TXT", seconds=600))
+        report = parse_report(run.wait_for_file("FROZEN.TXT", seconds=60 + iterations / 10))
         run.finish()
+    except DosBoxError:
+        return None
     finally:
         run.close()
     return int(report["missed"])
@@ -38,14 +42,14 @@ def missed(dos, data, device, scene, iterations, cycles):
 def lowest_cycles(dos, data, device, scene, iterations):
     """Bisection on N, taking fewer missed retraces at a higher N for granted."""
     low, high = LOWEST, HIGHEST  # missed at low (or low untried), none at high
-    if missed(dos, data, device, scene, iterations, high) != 0:
+    if missed(dos, data, device, scene, iterations, high) not in (0,):
         return None, []
     trials = []
     while high - low > STEP:
         middle = (low + high) // 2 // STEP * STEP
         m = missed(dos, data, device, scene, iterations, middle)
-        trials.append((middle, m))
-        if m == 0:
+        trials.append((middle, "no end" if m is None else m))
+        if m == 0:  # None, the point never reached, counts as missed
             high = middle
         else:
             low = middle
@@ -62,7 +66,7 @@ def main():
             lambda job: lowest_cycles(dos, data, job[0], job[1], iterations), jobs)))
     worst = 0
     for (device, scene), (cycles, trials) in results.items():
-        tried = ", ".join(f"{n}: {m} missed" for n, m in trials)
+        tried = ", ".join(f"{n}: {m}" + ("" if m == "no end" else " missed") for n, m in trials)
         if cycles is None:
             print(f"scene {scene}, {DEVICES[device]}: misses retraces even at {HIGHEST}")
             worst = None

@@ -59,7 +59,7 @@ void load_module_file(machine::Machine& m, std::string_view name) {
 }
 
 // Read whole into the picture buffer and decoded into video memory at the scene's size.
-void load_picture(machine::Machine& m, const SceneFiles& scene) {
+void load_picture(machine::Machine& m, const machine::SceneFiles& scene) {
     pictures::picture_geometry() = {scene.rows, scene.bytes_per_plane_row};
     machine::open_data_file(m, scene.picture);
     machine::measure_file(m);
@@ -99,7 +99,7 @@ void start_up(machine::Machine& m) {
 // dark, and is the only scene that waits for Escape's release (in its frame loop).
 void play_bouncing_picture(machine::Machine& m) {
     script().scene = 1;
-    const SceneFiles& scene = scene_table[0];
+    const machine::SceneFiles& scene = machine::scene_files[0];
     load_module_file(m, scene.module);
     m.set_video_refresh(false);
     load_picture(m, scene);
@@ -115,7 +115,7 @@ void play_bouncing_picture(machine::Machine& m) {
 // buffer, and shows the screen before it installs the player.
 void play_text_scroller(machine::Machine& m) {
     script().scene = 2;
-    const SceneFiles& scene = scene_table[1];
+    const machine::SceneFiles& scene = machine::scene_files[1];
     scroller::set_up_split_screen(m);
     m.set_video_refresh(false);
     load_picture(m, scene);
@@ -131,7 +131,7 @@ void play_text_scroller(machine::Machine& m) {
 // Scene 3 sets up its screen before the screen goes dark; its player runs on into the end.
 void play_rolling_picture(machine::Machine& m) {
     script().scene = 3;
-    const SceneFiles& scene = scene_table[2];
+    const machine::SceneFiles& scene = machine::scene_files[2];
     pictures::set_up_roll_screen(m);
     m.set_video_refresh(false);
     load_module_file(m, scene.module);

@@ -1,7 +1,6 @@
 // Reads the fuzzer's bytes as a picture file and decodes it for one of the three scenes:
 // the decoder may not read past what the file put into memory nor write past the picture.
 
-#include "driver/run_demo.h"
 #include "fuzz/fuzz_machine.h"
 #include "machine/data_files.h"
 #include "machine/memory_map.h"
@@ -13,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const driver::SceneFiles& scene = driver::scene_table[data[0] % driver::scene_table.size()];
+    const machine::SceneFiles& scene = machine::scene_files[data[0] % machine::scene_files.size()];
     machine::reset_data_file_state();
     pictures::reset_pictures_state();
     fuzz::FuzzMachine fm("Pelomar.004", data + 1, size - 1);

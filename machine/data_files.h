@@ -1,11 +1,15 @@
 #pragma once
 
-// The seven data files and the access to the one file that is open at a time.
+// The seven data files: their names, what each holds, the limits the demo puts on them, and
+// the access to the one file that is open at a time.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "machine/machine.h"
+#include "machine/memory_map.h"
 
 namespace pelomar::machine {
 
@@ -19,6 +23,49 @@ inline constexpr std::string_view scene2_picture = "Pelomar.005";
 inline constexpr std::string_view scene3_picture = "Pelomar.006";
 inline constexpr std::string_view scene3_module = "PeLomar.007";
 }  // namespace data_file
+
+enum class DataFileKind : std::uint8_t { module, picture, font };
+
+struct DataFileRole {
+    std::string_view name;
+    DataFileKind kind;
+    int scene;  // the scene that loads it, 1 to 3
+};
+
+// The seven files in the order of their names.
+inline constexpr std::array<DataFileRole, 7> data_file_roles{{
+    {data_file::scene1_module, DataFileKind::module, 1},
+    {data_file::scene2_module, DataFileKind::module, 2},
+    {data_file::scroller_font, DataFileKind::font, 2},
+    {data_file::scene1_picture, DataFileKind::picture, 1},
+    {data_file::scene2_picture, DataFileKind::picture, 2},
+    {data_file::scene3_picture, DataFileKind::picture, 3},
+    {data_file::scene3_module, DataFileKind::module, 3},
+}};
+
+struct SceneFiles {
+    std::string_view module;
+    std::string_view picture;
+    std::uint16_t rows;                 // picture rows
+    std::uint16_t bytes_per_plane_row;  // bytes of one picture row in one plane, 8 pixels each
+    std::uint32_t picture_limit;        // largest picture file that fits below what is loaded
+
+    constexpr int picture_width() const { return bytes_per_plane_row * 8; }  // pixels
+};
+
+// Scenes 1 and 3 load their module first, so their picture may span two pieces of 65,535
+// bytes below the pattern area; scene 2 decodes its picture before anything else is loaded,
+// so it may span six, the whole picture buffer.
+inline constexpr std::array<SceneFiles, 3> scene_files{{
+    {data_file::scene1_module, data_file::scene1_picture, 800, 40, 2 * picture_piece_bytes},
+    {data_file::scene2_module, data_file::scene2_picture, 200, 80, picture_buffer_capacity},
+    {data_file::scene3_module, data_file::scene3_picture, 1400, 40, 2 * picture_piece_bytes},
+}};
+
+// Scene 1 to 3.
+constexpr const SceneFiles& scene_files_of(int scene) {
+    return scene_files[static_cast<std::size_t>(scene - 1)];
+}
 
 inline constexpr std::uint16_t largest_read = 65'535;  // bytes one DOS read takes
 inline constexpr std::uint16_t font_file_size = 30'080;

@@ -1,9 +1,7 @@
 #pragma once
 
-// DOS file handles on the files of one host directory. A name is looked up in that
-// directory without regard to case; a name with a path separator, a drive, a wildcard, "."
-// or "..", or one whose file resolves outside the directory, is not found. Only regular
-// files open, read-only, and opening never blocks. User handles run from 5 to 19.
+// DOS file handles on the files of the data directory (machine/data_directory.h finds and
+// opens them). User handles run from 5 to 19.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/data_directory.h"
 #include "machine/machine.h"
 
 namespace pelomar::pc {
@@ -21,7 +20,7 @@ class DosFiles {
 public:
     static constexpr std::uint16_t first_handle = 5;
     static constexpr int handle_count = 15;
-    static constexpr std::uint32_t largest_position = 0xFFFF'FFFF;
+    static constexpr std::uint32_t largest_position = machine::largest_file_position;
 
     explicit DosFiles(std::filesystem::path directory);
     ~DosFiles();
@@ -47,13 +46,13 @@ public:
 
 private:
     struct Handle {
-        int fd = -1;
+        std::optional<machine::HostFile> file;
         std::uint32_t position = 0;
     };
     Handle* find(std::uint16_t handle);
     const Handle* find(std::uint16_t handle) const;
 
-    std::filesystem::path directory_;
+    machine::DataDirectory directory_;
     std::vector<Handle> handles_;
 };
 

@@ -101,20 +101,20 @@ void VgaScanout::draw_line(std::uint32_t line, std::uint32_t period, const Vga& 
     Frame::Line& info = frame.line(static_cast<int>(line));
     info.palette = palette_for(vga, frame);
 
-    LineSource source{0, row_address_, row_scan_};
+    LineSource source{LineKind::screen_off, row_address_, row_scan_};
     int width = Frame::max_width / 2;
     int columns = 0;
     if (vga.sequencer().screen_off()) {
-        source = {0, 0, 0};
+        source = {LineKind::screen_off, 0, 0};
     } else if (!vga.attribute().palette_source()) {
-        source = {1, 0, 0};
+        source = {LineKind::overscan, 0, 0};
     } else if (vga.attribute().graphics()) {
-        source.kind = 2;
+        source.kind = LineKind::graphics;
         const int scale = vga.sequencer().half_dot_clock() ? 2 : 1;
         width = Frame::max_width / scale;
         columns = std::min(vga.crtc().displayed_columns(), width / 8);
     } else {
-        source.kind = 3;
+        source.kind = LineKind::text;
         width = Frame::max_width;
     }
     info.width = static_cast<std::uint16_t>(width);
@@ -123,16 +123,17 @@ void VgaScanout::draw_line(std::uint32_t line, std::uint32_t period, const Vga& 
         copy_pixels(row, frame.pixels(static_cast<int>(line) - 1), static_cast<std::size_t>(width));
     } else {
         switch (source.kind) {
-            case 0:
+            case LineKind::none:
+            case LineKind::screen_off:
                 std::memset(row, Frame::black, static_cast<std::size_t>(width));
                 break;
-            case 1:
+            case LineKind::overscan:
                 std::memset(row, Frame::overscan, static_cast<std::size_t>(width));
                 break;
-            case 2:
+            case LineKind::graphics:
                 draw_graphics(row, width, columns, vga);
                 break;
-            default:
+            case LineKind::text:
                 draw_text(row, period, vga);
                 break;
         }

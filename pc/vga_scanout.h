@@ -56,8 +56,9 @@ private:
     bool second_scan_ = false;
 
     // What the last drawn line showed: a line with the same source is its copy.
+    enum class LineKind : std::uint8_t { none, screen_off, overscan, graphics, text };
     struct LineSource {
-        int kind = -1;  // -1 none, 0 screen off, 1 overscan, 2 graphics, 3 text
+        LineKind kind = LineKind::none;  // none: no line drawn yet this frame
         std::uint16_t address = 0;
         std::uint8_t scan = 0;
         bool operator==(const LineSource&) const = default;

@@ -29,7 +29,7 @@ cp "$top"/web/pelomar.css "$files/"
 for script in "$top"/web/*.js; do
     [ "$(basename "$script")" = service_worker.js ] || cp "$script" "$files/"
 done
-cp "$web/wasm/pelomar_core.js" "$web/wasm/pelomar_core.wasm" "$files/"
+cp "$web/wasm/pelomar_core.js" "$web/wasm/pelomar_core.wasm" "$web/wasm/data_files.js" "$files/"
 cp "$native"/data/* "$files/data/"
 hash=$(cd "$files" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-12)
 assets="v-$hash"

@@ -1,8 +1,8 @@
 "use strict";
 // The demo and its emulated PC in WebAssembly, reached through their C interface only.
 
-const DATA_FILES = ["Pelomar.001", "PeLomar.002", "Pelomar.003", "Pelomar.004",
-                    "Pelomar.005", "Pelomar.006", "PeLomar.007"];
+// DATA_FILES, the seven names, comes from data_files.js, which the build writes from the
+// demo's own table.
 const DATA_DIR = "/data";
 const FRAME_WIDTH = 640;
 const FRAME_HEIGHT = 400;

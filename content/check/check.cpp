@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "content/formats/data_set.h"
 #include "content/formats/font_format.h"
 #include "content/formats/lower_case.h"
+#include "machine/data_directory.h"
 #include "machine/machine.h"
-#include "pc/dos_files.h"
 
 namespace pelomar::content {
 
@@ -57,7 +58,7 @@ std::uint32_t most_read(const DataFile& file) {
 
 std::string size_text(std::uint32_t dos_size) {
     // The DOS layer gives a file of 4 GiB or more the largest 32-bit size.
-    return dos_size == pc::DosFiles::largest_position ? with_commas(dos_size) + " bytes or more"
+    return dos_size == machine::largest_file_position ? with_commas(dos_size) + " bytes or more"
                                                       : with_commas(dos_size) + " bytes";
 }
 
@@ -71,30 +72,30 @@ int entries_named(const std::filesystem::path& dir, std::string_view name) {
     return count;
 }
 
-// Opens the file as the demo does, through the emulated DOS, so that the same files are found
-// and the same ones refused (links out of the directory, directories, FIFOs, devices), and
+// Opens the file as the demo's DOS does, so that the same files are found and the same ones
+// refused (links out of the directory, directories, FIFOs, devices), and
 // reads no more of it than the demo can, and a byte more to tell that it is longer.
-void check_file(pc::DosFiles& files, const std::filesystem::path& dir, const DataFile& file,
-                CheckReport& report) {
+void check_file(const machine::DataDirectory& files, const std::filesystem::path& dir,
+                const DataFile& file, CheckReport& report) {
     const int named = entries_named(dir, file.name);
-    const machine::FileOpenResult opened = files.open(file.name);
-    if (!opened.ok) {
+    const auto opened = files.open(file.name);
+    if (const machine::DosError* error = std::get_if<machine::DosError>(&opened)) {
         report.error("cannot open data file " + std::string(file.name) + ": " +
-                     std::string(machine::describe(opened.error)) +
+                     std::string(machine::describe(*error)) +
                      "; the demo stops with this line when it comes to this file");
         return;
     }
+    const machine::HostFile& host_file = std::get<machine::HostFile>(opened);
     const std::string entry = files.entry_name(file.name).value_or(std::string(file.name));
     if (named > 1) {
         report.warning(std::to_string(named) +
                        " entries match this name when case is ignored; the demo opens " + entry +
                        (entry == file.name ? ", the exact match" : ", the first in byte order"));
     }
-    const std::uint32_t size = files.seek(opened.handle, machine::SeekMethod::FromEnd, 0);
-    files.seek(opened.handle, machine::SeekMethod::FromStart, 0);
+    const std::uint32_t size = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(host_file.size(), machine::largest_file_position));
     std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, most_read(file) + 1ULL));
-    start.resize(files.read(opened.handle, start));
-    files.close(opened.handle);
+    start.resize(host_file.read_at(0, start));
     report.info("found as " + entry + ", " + size_text(size));
     const FileStart bytes(start, size);
     switch (file.kind) {
@@ -138,7 +139,7 @@ int check_directory(const std::filesystem::path& dir, std::ostream& out) {
         return 1;
     }
     out << "Checking the data files in " << dir.string() << "\n";
-    pc::DosFiles files(dir);
+    const machine::DataDirectory files(dir);
     int errors = 0;
     int warnings = 0;
     for (const DataFile& file : data_files) {

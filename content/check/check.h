@@ -58,8 +58,8 @@ struct FileStart {
 };
 
 // The most that a module's header can lay out: the header, 256 patterns and 31 samples of
-// the longest length. The checker reads no module further.
-inline constexpr std::uint32_t largest_module_layout = 1084 + 256 * 1024 + 31 * 131'070;
+// the longest length (65,535 words). The checker reads no module further.
+inline constexpr std::uint32_t largest_module_layout = 1084 + 256 * 1024 + 31 * (2 * 65'535);
 
 void check_module(FileStart file, CheckReport& report);
 void check_picture(FileStart file, int scene, CheckReport& report);

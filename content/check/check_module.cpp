@@ -95,6 +95,42 @@ struct Finding {
     }
 };
 
+enum class Severity { error, warning };
+
+void say(CheckReport& report, Severity severity, const std::string& line) {
+    if (severity == Severity::error) {
+        report.error(line);
+    } else {
+        report.warning(line);
+    }
+}
+
+// One kind of finding in the cells, as it is reported: "3 notes have periods outside ... (the
+// first at ...)".
+template <typename Findings>
+struct FindingReport {
+    Finding Findings::*finding;
+    Severity severity;
+    const char* one;      // the subject for a count of 1, "note has a period"
+    const char* several;  // and for more, "notes have periods"
+    const char* says;     // the rest of the line, before where the first one is
+};
+
+template <typename Findings, std::size_t n>
+void report_findings(const Findings& findings, const FindingReport<Findings> (&reports)[n],
+                     CheckReport& report) {
+    for (const FindingReport<Findings>& r : reports) {
+        const Finding& f = findings.*r.finding;
+        if (f.count == 0) {
+            continue;
+        }
+        const std::string line = std::to_string(f.count) + " " +
+                                 (f.count == 1 ? r.one : r.several) + r.says + " (the first at " +
+                                 f.first.text() + ")";
+        say(report, r.severity, line);
+    }
+}
+
 const char* effect_name(int effect) {
     static constexpr std::array<const char*, 16> names = {"arpeggio",
                                                           "slide up",
@@ -115,24 +151,45 @@ const char* effect_name(int effect) {
     return names[effect];
 }
 
+// Record numbers with one finding, phrased "sample 3 loops" or "samples 3, 5 loop".
+struct Records {
+    std::string list;
+    int count = 0;
+    void add(std::size_t k) {
+        list += (list.empty() ? "" : ", ") + std::to_string(k + 1);
+        ++count;
+    }
+};
+
+struct SampleFindings {
+    Records too_long, loops, volumes, finetunes;
+};
+
+struct RecordsReport {
+    Records SampleFindings::*records;
+    Severity severity;
+    const char* one;      // the verb after one sample, "loops"
+    const char* several;  // and after several, "loop"
+    const char* says;     // the rest of the line
+};
+
+constexpr RecordsReport sample_reports[] = {
+    {&SampleFindings::too_long, Severity::error, "holds", "hold",
+     " more than 65,534 bytes, the most the player takes"},
+    {&SampleFindings::loops, Severity::warning, "loops", "loop",
+     " in other players; the player plays every sample once, without its loop"},
+    {&SampleFindings::volumes, Severity::warning, "has a volume", "have volumes",
+     " other than 64; the player plays every sample at full level"},
+    {&SampleFindings::finetunes, Severity::warning, "has a finetune", "have finetunes",
+     ", which the player ignores"},
+};
+
 void check_samples(const ParsedModule& parsed, CheckReport& report) {
     const Module& m = parsed.module;
     std::vector<std::uint32_t> lengths;
     int used = 0;
     std::uint64_t total = 0;
-    // Record numbers with one finding, phrased "sample 3 loops" or "samples 3, 5 loop".
-    struct Records {
-        std::string list;
-        int count = 0;
-        void add(std::size_t k) {
-            list += (list.empty() ? "" : ", ") + std::to_string(k + 1);
-            ++count;
-        }
-        std::string say(const char* one, const char* many) const {
-            return (count == 1 ? "sample " : "samples ") + list + " " + (count == 1 ? one : many);
-        }
-    };
-    Records too_long, loops, volumes, finetunes;
+    SampleFindings found;
     for (std::size_t k = 0; k < m.samples.size(); ++k) {
         const std::uint16_t words = parsed.length_words[k];
         lengths.push_back(2u * words);
@@ -143,33 +200,27 @@ void check_samples(const ParsedModule& parsed, CheckReport& report) {
         total += 2u * words;
         const SampleRecord& s = m.samples[k];
         if (words > 0x7FFF) {
-            too_long.add(k);
+            found.too_long.add(k);
         }
         if (s.repeat_length > 1) {
-            loops.add(k);
+            found.loops.add(k);
         }
         if (s.volume != 64) {
-            volumes.add(k);
+            found.volumes.add(k);
         }
         if (s.finetune != 0) {
-            finetunes.add(k);
+            found.finetunes.add(k);
         }
     }
-    if (too_long.count > 0) {
-        report.error(too_long.say("holds", "hold") +
-                     " more than 65,534 bytes, the most the player takes");
-    }
-    if (loops.count > 0) {
-        report.warning(loops.say("loops", "loop") +
-                       " in other players; the player plays every sample once, without its loop");
-    }
-    if (volumes.count > 0) {
-        report.warning(volumes.say("has a volume", "have volumes") +
-                       " other than 64; the player plays every sample at full level");
-    }
-    if (finetunes.count > 0) {
-        report.warning(finetunes.say("has a finetune", "have finetunes") +
-                       ", which the player ignores");
+    for (const RecordsReport& r : sample_reports) {
+        const Records& records = found.*r.records;
+        if (records.count == 0) {
+            continue;
+        }
+        const bool one = records.count == 1;
+        const std::string line = (one ? "sample " : "samples ") + records.list + " " +
+                                 (one ? r.one : r.several) + r.says;
+        say(report, r.severity, line);
     }
     const std::vector<SamplePlace> places = place_samples(lengths);
     report.info(std::to_string(used) + " samples, " + with_commas(total) + " bytes");
@@ -193,12 +244,48 @@ void check_samples(const ParsedModule& parsed, CheckReport& report) {
     }
 }
 
+struct PatternFindings {
+    Finding bad_period, high_sample, missing_record, empty_record, no_sample_yet;
+    Finding f_zero, f_wrap, d_last_row, d_parameter, arpeggio;
+    std::map<int, Finding> ignored;  // by effect
+};
+
+// What the notes and sample numbers do wrong; the effects that the player ignores follow these.
+constexpr FindingReport<PatternFindings> note_reports[] = {
+    {&PatternFindings::bad_period, Severity::error, "note has a period", "notes have periods",
+     " outside the player's table of 36 (C-1 to B-3), where it starts nothing"},
+    {&PatternFindings::high_sample, Severity::error, "cell names a sample", "cells name samples",
+     " above 31, which the player has no row for"},
+    {&PatternFindings::missing_record, Severity::error, "cell names a sample", "cells name samples",
+     " above 15, which this layout lacks; they play what an earlier module left there"},
+    {&PatternFindings::empty_record, Severity::error, "cell names a sample", "cells name samples",
+     " of length 0; they play what an earlier module left in that row"},
+    {&PatternFindings::no_sample_yet, Severity::warning, "note comes", "notes come",
+     " before its channel names a sample; they play whatever sample the channel had from the "
+     "scene before"},
+};
+
+// The effects that the player takes otherwise than other players.
+constexpr FindingReport<PatternFindings> effect_reports[] = {
+    {&PatternFindings::arpeggio, Severity::warning, "cell has", "cells have",
+     " an arpeggio (effect 0 with a parameter), which the player ignores"},
+    {&PatternFindings::f_zero, Severity::warning, "F00 makes its rows", "F00s make their rows",
+     " 65,536 interrupts long, about 6.5 s"},
+    {&PatternFindings::f_wrap, Severity::warning, "speed is", "speeds are",
+     " above F19: 10 x the parameter wraps at 256 (F1A gives 4 units), and other players read "
+     "F20 and above as a tempo"},
+    {&PatternFindings::d_last_row, Severity::warning, "break sits", "breaks sit",
+     " in row 63: the player then skips the next order position"},
+    {&PatternFindings::d_parameter, Severity::warning, "break has", "breaks have",
+     " a row parameter; the player always breaks to row 0"},
+};
+
 void check_patterns(const ParsedModule& parsed, CheckReport& report) {
     const Module& m = parsed.module;
     const int records = record_count(m.layout);
-    Finding bad_period, high_sample, missing_record, empty_record, no_sample_yet;
-    Finding f_zero, f_wrap, d_last_row, d_parameter, arpeggio;
-    std::map<int, Finding> ignored;
+    PatternFindings found;
+    auto& [bad_period, high_sample, missing_record, empty_record, no_sample_yet, f_zero, f_wrap,
+           d_last_row, d_parameter, arpeggio, ignored] = found;
     std::set<int> speeds;
     int notes = 0, breaks = 0;
     std::array<int, channel_count> current{};
@@ -263,66 +350,14 @@ void check_patterns(const ParsedModule& parsed, CheckReport& report) {
             }
         }
     }
-    // "3 notes have" / "1 note has", and where the first one is.
-    auto many = [](const Finding& f, const char* one, const char* several) {
-        return std::to_string(f.count) + " " + (f.count == 1 ? one : several);
-    };
-    auto first = [](const Finding& f) { return " (the first at " + f.first.text() + ")"; };
     report.info(with_commas(notes) + " notes");
-    if (bad_period.count > 0) {
-        report.error(many(bad_period, "note has a period", "notes have periods") +
-                     " outside the player's table of 36 (C-1 to B-3), where it starts nothing" +
-                     first(bad_period));
-    }
-    if (high_sample.count > 0) {
-        report.error(many(high_sample, "cell names a sample", "cells name samples") +
-                     " above 31, which the player has no row for" + first(high_sample));
-    }
-    if (missing_record.count > 0) {
-        report.error(many(missing_record, "cell names a sample", "cells name samples") +
-                     " above 15, which this layout lacks; they play what an earlier module left "
-                     "there" +
-                     first(missing_record));
-    }
-    if (empty_record.count > 0) {
-        report.error(many(empty_record, "cell names a sample", "cells name samples") +
-                     " of length 0; they play what an earlier module left in that row" +
-                     first(empty_record));
-    }
-    if (no_sample_yet.count > 0) {
-        report.warning(many(no_sample_yet, "note comes", "notes come") +
-                       " before its channel names a sample; they play whatever sample the "
-                       "channel had from the scene before" +
-                       first(no_sample_yet));
-    }
+    report_findings(found, note_reports, report);
     for (const auto& [effect, f] : ignored) {
-        report.warning(many(f, "cell has", "cells have") + " effect " + hex(effect, 1) + " (" +
-                       effect_name(effect) + "), which the player ignores" + first(f));
+        report.warning(std::to_string(f.count) + (f.count == 1 ? " cell has" : " cells have") +
+                       " effect " + hex(effect, 1) + " (" + effect_name(effect) +
+                       "), which the player ignores (the first at " + f.first.text() + ")");
     }
-    if (arpeggio.count > 0) {
-        report.warning(many(arpeggio, "cell has", "cells have") +
-                       " an arpeggio (effect 0 with a parameter), which the player ignores" +
-                       first(arpeggio));
-    }
-    if (f_zero.count > 0) {
-        report.warning(many(f_zero, "F00 makes its rows", "F00s make their rows") +
-                       " 65,536 interrupts long, about 6.5 s" + first(f_zero));
-    }
-    if (f_wrap.count > 0) {
-        report.warning(many(f_wrap, "speed is", "speeds are") +
-                       " above F19: 10 x the parameter wraps at 256 (F1A gives 4 units), and "
-                       "other players read F20 and above as a tempo" +
-                       first(f_wrap));
-    }
-    if (d_last_row.count > 0) {
-        report.warning(many(d_last_row, "break sits", "breaks sit") +
-                       " in row 63: the player then skips the next order position" +
-                       first(d_last_row));
-    }
-    if (d_parameter.count > 0) {
-        report.warning(many(d_parameter, "break has", "breaks have") +
-                       " a row parameter; the player always breaks to row 0" + first(d_parameter));
-    }
+    report_findings(found, effect_reports, report);
     std::string speed_list;
     for (int s : speeds) {
         speed_list += (speed_list.empty() ? " " : ", ") + ("F" + hex(static_cast<unsigned>(s), 2));

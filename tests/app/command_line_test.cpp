@@ -61,7 +61,7 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.lpt1, 0);
     EXPECT_EQ(o.lpt2, 0x3BC);
     EXPECT_EQ(o.load_segment, 0x3800);
-    EXPECT_EQ(o.scale, "nearest");
+    EXPECT_EQ(o.scale, host::Scale::nearest);
     EXPECT_EQ(o.window_width, 1280);
     EXPECT_EQ(o.window_height, 960);
     EXPECT_TRUE(o.fullscreen);
@@ -139,15 +139,15 @@ TEST(CommandLine, ChoicesInAnyCaseAndNearestKnownWord) {
     struct Case {
         std::vector<const char*> args;
         const char* error;  // part of the error line; nullptr where the line is accepted
-        const char* scale = "sharp";
+        host::Scale scale = host::Scale::sharp;
         bool lossless = false;
     };
     const Case cases[] = {
         {{"--video-codec", "H264"}, nullptr},
-        {{"--video-codec", "LossLess"}, nullptr, "sharp", true},
-        {{"--video-codec=LOSSLESS"}, nullptr, "sharp", true},
-        {{"--scale", "Nearest"}, nullptr, "nearest"},
-        {{"--scale", "SMOOTH", "--video-codec", "lossless"}, nullptr, "smooth", true},
+        {{"--video-codec", "LossLess"}, nullptr, host::Scale::sharp, true},
+        {{"--video-codec=LOSSLESS"}, nullptr, host::Scale::sharp, true},
+        {{"--scale", "Nearest"}, nullptr, host::Scale::nearest},
+        {{"--scale", "SMOOTH", "--video-codec", "lossless"}, nullptr, host::Scale::smooth, true},
         {{"--scale", "sharpest"}, ": --scale: sharpest not in {sharp,nearest,smooth};"},
         {{"--video-codec", "H265"}, ": --video-codec: H265 not in {h264,lossless};"},
         {{"--hedless"}, "unexpected argument '--hedless' (did you mean --headless?);"},
@@ -176,6 +176,44 @@ TEST(CommandLine, ChoicesInAnyCaseAndNearestKnownWord) {
         EXPECT_EQ(r.exit_status, 2);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         EXPECT_TRUE(r.error.ends_with("; try 'pelomar --help'")) << r.error;
+    }
+}
+
+// The video's and the window's sizes: either letter between the numbers, the bounds taken,
+// a missing number or a sign refused.
+TEST(CommandLine, SizesAtTheirBounds) {
+    struct Case {
+        const char* option;
+        const char* size;
+        int width;  // 0: refused
+        int height;
+    };
+    const Case cases[] = {
+        {"--video-size", "7680X4320", 7680, 4320},
+        {"--video-size", "640x400", 640, 400},
+        {"--video-size", "x400", 0, 0},
+        {"--video-size", "640x", 0, 0},
+        {"--video-size", "+640x400", 0, 0},
+        {"--window", "320x240", 320, 240},
+        {"--window", "16384X16384", 16384, 16384},
+        {"--window", "16385x240", 0, 0},
+        {"--window", "x240", 0, 0},
+        {"--window", "320x-240", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.size);
+        const app::ParseResult r = parse({"--headless", "--keys", "1", c.option, c.size});
+        if (c.width == 0) {
+            EXPECT_FALSE(r.options);
+            EXPECT_NE(r.error.find(std::string(c.option) + " wants WIDTHxHEIGHT"),
+                      std::string::npos)
+                << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.options) << r.error;
+        const bool video = std::string_view(c.option) == "--video-size";
+        EXPECT_EQ(video ? r.options->video_width : r.options->window_width, c.width);
+        EXPECT_EQ(video ? r.options->video_height : r.options->window_height, c.height);
     }
 }
 

@@ -173,5 +173,34 @@ TEST(DataFiles, FailedOpenEndsTheProgramWithStatusOne) {
     }
 }
 
+// The scene table and the table of roles name the same files: each scene's module and picture
+// has that kind and scene among the roles, and every role is some scene's file or the font.
+TEST(DataFiles, SceneTableAgreesWithTheRoles) {
+    const auto role_of = [](std::string_view name) {
+        for (const machine::DataFileRole& role : machine::data_file_roles) {
+            if (role.name == name) {
+                return role;
+            }
+        }
+        ADD_FAILURE() << name << " has no role";
+        return machine::DataFileRole{};
+    };
+    for (int scene = 1; scene <= 3; ++scene) {
+        const machine::SceneFiles& files = machine::scene_files_of(scene);
+        const machine::DataFileRole module = role_of(files.module);
+        const machine::DataFileRole picture = role_of(files.picture);
+        EXPECT_EQ(module.kind, machine::DataFileKind::module) << files.module;
+        EXPECT_EQ(module.scene, scene) << files.module;
+        EXPECT_EQ(picture.kind, machine::DataFileKind::picture) << files.picture;
+        EXPECT_EQ(picture.scene, scene) << files.picture;
+    }
+    for (const machine::DataFileRole& role : machine::data_file_roles) {
+        const machine::SceneFiles& files = machine::scene_files_of(role.scene);
+        const bool loaded = role.name == files.module || role.name == files.picture ||
+                            role.name == machine::data_file::scroller_font;
+        EXPECT_TRUE(loaded) << role.name << " is no file of scene " << role.scene;
+    }
+}
+
 }  // namespace
 }  // namespace pelomar
