@@ -23,7 +23,7 @@
 #include "host/console.h"
 #include "host/display_check.h"
 #include "host/fan_out.h"
-#include "host/headless.h"
+#include "host/screenshots.h"
 #include "host/live.h"
 #include "host/port_trace.h"
 #include "host/progress_line.h"
@@ -224,7 +224,7 @@ int run(const app::Options& o, const Plan& plan) {
     if (plan.no_display_recording && !o.quiet) {
         char length[64];
         const double seconds = static_cast<double>(video.frames()) *
-                               machine::frame_rate_denominator / machine::frame_rate_numerator;
+                               pc::Frame::rate_denominator / pc::Frame::rate_numerator;
         std::snprintf(length, sizeof length, "%d:%02d", static_cast<int>(seconds) / 60,
                       static_cast<int>(seconds) % 60);
         report("the demo is recorded in " + std::filesystem::absolute(*o.video).string() + " (" +
