@@ -18,8 +18,8 @@ namespace pelomar::host {
 
 namespace {
 
-const std::string vga_frame_rate = std::to_string(pc::Frame::rate_numerator) + "/" +
-                                   std::to_string(pc::Frame::rate_denominator);
+const std::string vga_frame_rate =
+    std::to_string(pc::Frame::rate_numerator) + "/" + std::to_string(pc::Frame::rate_denominator);
 const std::string vga_frame_timescale = std::to_string(pc::Frame::rate_numerator);
 
 constexpr int picture_input = 0;
