@@ -109,12 +109,7 @@ public:
     const std::array<T, 256>& table(const Frame& frame, int y) {
         const std::uint16_t palette = frame.line(y).palette;
         if (palette != loaded_) {
-            table_.fill(convert_(0));
-            if (palette < frame.palettes().size()) {
-                const Frame::Palette& colours = frame.palettes()[palette];
-                std::transform(colours.begin(), colours.end(), table_.begin(), convert_);
-            }
-            loaded_ = palette;
+            load(frame, palette);
         }
         return table_;
     }
@@ -128,6 +123,15 @@ private:
             out[2 * x] = c;
             out[2 * x + 1] = c;
         }
+    }
+
+    void load(const Frame& frame, std::uint16_t palette) {
+        table_.fill(convert_(0));
+        if (palette < frame.palettes().size()) {
+            const Frame::Palette& colours = frame.palettes()[palette];
+            std::transform(colours.begin(), colours.end(), table_.begin(), convert_);
+        }
+        loaded_ = palette;
     }
 
     std::function<T(std::uint32_t)> convert_;
