@@ -68,7 +68,8 @@ void scale_frame(const pc::Frame& frame, VideoSize size, VideoPlanes planes,
             std::memset(&out[plane * plane_size], black[plane], plane_size);
         }
     }
-    // Each plane's lines expanded at the frame's own width, then widened by whole pixels.
+    // Each plane's lines expanded straight to the block width; a line of the other width
+    // first at the frame's own width, which it is stretched or squeezed to, then widened.
     std::array<pc::LineExpander<std::uint8_t>, 3> lines{
         pc::LineExpander<std::uint8_t>(
             [planes](std::uint32_t rgb) { return plane_values(rgb, planes)[0]; }),
@@ -82,11 +83,15 @@ void scale_frame(const pc::Frame& frame, VideoSize size, VideoPlanes planes,
         const std::size_t top = static_cast<std::size_t>(p.top + y * p.block_height) * width +
                                 static_cast<std::size_t>(p.left);
         for (std::size_t plane = 0; plane < 3; ++plane) {
-            lines[plane].expand(frame, y, row.data(), native_width);
             std::uint8_t* first = &out[plane * plane_size + top];
-            std::uint8_t* to = first;
-            for (int x = 0; x < native_width; ++x) {
-                to = std::fill_n(to, p.block_width, row[static_cast<std::size_t>(x)]);
+            if (frame.line(y).width == native_width) {
+                lines[plane].expand(frame, y, first, native_width * p.block_width);
+            } else {
+                lines[plane].expand(frame, y, row.data(), native_width);
+                std::uint8_t* to = first;
+                for (int x = 0; x < native_width; ++x) {
+                    to = std::fill_n(to, p.block_width, row[static_cast<std::size_t>(x)]);
+                }
             }
             for (int copy = 1; copy < p.block_height; ++copy) {
                 std::memcpy(first + static_cast<std::size_t>(copy) * width, first, row_bytes);

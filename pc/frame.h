@@ -80,23 +80,23 @@ public:
     explicit LineExpander(std::function<T(std::uint32_t)> convert) : convert_(std::move(convert)) {}
 
     // Line y as `width` colours: pixel x shows the line's pixel x × line width / width, so
-    // that a 320-pixel line fills 640 with each pixel doubled, and a line of the other width
-    // (in the frame where the mode changes) is stretched or squeezed.
+    // that at a whole multiple of its width each pixel of the line repeats (a 320-pixel line
+    // fills 640 with each pixel doubled), and a line of the other width (in the frame where
+    // the mode changes) is stretched or squeezed.
     void expand(const Frame& frame, int y, T* __restrict out, int width) {
         const T* __restrict colours = table(frame, y).data();
         const std::uint8_t* __restrict in = frame.pixels(y);
         const int line_width = std::clamp<int>(frame.line(y).width, 1, Frame::max_width);
         if (line_width == Frame::max_width / 2 && width == Frame::max_width) {
             double_pixels<Frame::max_width / 2>(colours, in, out);  // the common case, unrolled
-        } else if (2 * line_width == width) {
-            for (int x = 0; x < line_width; ++x) {
-                const T c = colours[in[x]];
-                out[2 * x] = c;
-                out[2 * x + 1] = c;
-            }
         } else if (line_width == width) {
             for (int x = 0; x < width; ++x) {
                 out[x] = colours[in[x]];
+            }
+        } else if (width % line_width == 0) {
+            const int repeat = width / line_width;
+            for (int x = 0; x < line_width; ++x) {
+                out = std::fill_n(out, repeat, colours[in[x]]);
             }
         } else {
             for (int x = 0; x < width; ++x) {
