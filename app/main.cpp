@@ -23,16 +23,16 @@
 #include "host/console.h"
 #include "host/display_check.h"
 #include "host/fan_out.h"
-#include "host/headless.h"
 #include "host/live.h"
 #include "host/port_trace.h"
 #include "host/progress_line.h"
 #include "host/run_guard.h"
+#include "host/screenshots.h"
 #include "host/stop_signals.h"
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
-#include "machine/hardware.h"
 #include "machine/machine.h"
+#include "pc/frame.h"
 #include "pc/key_script.h"
 #include "pc/pc.h"
 #include "scroller/scroll_text.h"
@@ -221,8 +221,8 @@ int run(const app::Options& o, const Plan& plan) {
     }
     if (plan.no_display_recording && !o.quiet) {
         char length[64];
-        const double seconds = static_cast<double>(video.frames()) *
-                               machine::frame_rate_denominator / machine::frame_rate_numerator;
+        const double seconds = static_cast<double>(video.frames()) * pc::Frame::rate_denominator /
+                               pc::Frame::rate_numerator;
         std::snprintf(length, sizeof length, "%d:%02d", static_cast<int>(seconds) / 60,
                       static_cast<int>(seconds) % 60);
         report("the demo is recorded in " + std::filesystem::absolute(*o.video).string() + " (" +

@@ -4,18 +4,15 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,8 +20,10 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "host/live_keys.h"
+#include "host/live_picture.h"
+#include "host/live_window.h"
 #include "host/pacer.h"
-#include "host/picture_scaler.h"
 #include "host/png_writer.h"
 #include "host/quiet_alsa.h"
 #include "host/stop_signals.h"
@@ -41,161 +40,9 @@ double host_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The key-script name of the PC key for an SDL key; empty for a key that has none.
-std::string pc_key_name(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-            return "esc";
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return "enter";
-        case SDLK_SPACE:
-            return "space";
-        case SDLK_TAB:
-            return "tab";
-        case SDLK_BACKSPACE:
-            return "backspace";
-        case SDLK_MINUS:
-            return "minus";
-        case SDLK_EQUALS:
-            return "equals";
-        case SDLK_UP:
-            return "up";
-        case SDLK_DOWN:
-            return "down";
-        case SDLK_LEFT:
-            return "left";
-        case SDLK_RIGHT:
-            return "right";
-        case SDLK_HOME:
-            return "home";
-        case SDLK_END:
-            return "end";
-        case SDLK_PAGEUP:
-            return "pgup";
-        case SDLK_PAGEDOWN:
-            return "pgdn";
-        case SDLK_INSERT:
-            return "insert";
-        case SDLK_DELETE:
-            return "delete";
-        case SDLK_F12:
-            return "f12";
-        default:
-            break;
-    }
-    if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
-        return std::string(1, static_cast<char>(key));
-    }
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-        return std::string(1, static_cast<char>('1' + (key - SDLK_KP_1)));
-    }
-    if (key == SDLK_KP_0) {
-        return "0";
-    }
-    if (key >= SDLK_F1 && key <= SDLK_F10) {
-        return "f" + std::to_string(1 + (key - SDLK_F1));
-    }
-    return {};
-}
-
-// A frame as the window shows it: 320 × 200 when every row of a 320-pixel mode is scanned
-// twice with the same colours (mode 0Dh without a split on an odd line), else 640 × 400.
-struct Picture {
-    std::uint32_t number = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
-
-    void take(std::uint32_t n, const pc::Frame& frame) {
-        number = n;
-        if (double_scanned(frame)) {
-            width = 320;
-            height = 200;
-            pixels.resize(320 * 200);
-            for (int y = 0; y < 200; ++y) {
-                const pc::Frame::Palette& palette = frame.palettes()[frame.line(2 * y).palette];
-                const std::uint8_t* from = frame.pixels(2 * y);
-                std::uint32_t* to = &pixels[static_cast<std::size_t>(y) * 320];
-                for (int x = 0; x < 320; ++x) {
-                    to[x] = palette[from[x]];
-                }
-            }
-            return;
-        }
-        const pc::Image& image = frame.rgb();
-        width = pc::Image::width;
-        height = pc::Image::height;
-        pixels.assign(image.pixels.begin(), image.pixels.end());
-    }
-
-    static bool double_scanned(const pc::Frame& frame) {
-        for (int y = 0; y < pc::Frame::lines; y += 2) {
-            const pc::Frame::Line& a = frame.line(y);
-            const pc::Frame::Line& b = frame.line(y + 1);
-            if (a.width != 320 || b.width != 320) {
-                return false;
-            }
-            if (a.palette != b.palette &&
-                frame.palettes()[a.palette] != frame.palettes()[b.palette]) {
-                return false;
-            }
-            if (std::memcmp(frame.pixels(y), frame.pixels(y + 1), 320) != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // As --screenshot saves it: 640 × 400, each pixel of a 320-pixel line doubled across.
-    pc::Image image() const {
-        pc::Image out;
-        if (width == pc::Image::width) {
-            std::copy(pixels.begin(), pixels.end(), out.pixels.begin());
-            return out;
-        }
-        for (int y = 0; y < pc::Image::height; ++y) {
-            for (int x = 0; x < pc::Image::width; ++x) {
-                out.pixels[static_cast<std::size_t>(y) * pc::Image::width + x] =
-                    pixels[static_cast<std::size_t>(y / 2) * 320 + x / 2];
-            }
-        }
-        return out;
-    }
-};
-
 // Finished frames waiting to be shown: the machine runs a few frames ahead of the sound
 // heard, and the window takes the one that the sound has reached.
 constexpr std::size_t pictures_kept = 12;
-
-// Whether the renderer draws with the processor: SDL's software renderer, or OpenGL by a
-// software rasterizer (Mesa's llvmpipe or softpipe, as on a virtual X server).
-bool draws_in_software(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0) {
-        return false;
-    }
-    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
-        return true;
-    }
-    if (std::string_view(info.name).rfind("opengl", 0) != 0) {
-        return false;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get_string == nullptr) {
-        return false;
-    }
-    constexpr unsigned int gl_renderer = 0x1F01;
-    const unsigned char* name = get_string(gl_renderer);
-    const std::string_view gl = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-    for (const std::string_view rasterizer : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
-        if (gl.find(rasterizer) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Whether the machine has a graphics device that OpenGL could draw with (a DRM render node),
 // and nobody asked for OpenGL in software.
@@ -213,17 +60,6 @@ bool graphics_device_present() {
     return false;
 }
 
-// Whether a key pressed with these modifiers is one of the window's own: F11 and Alt+Enter
-// (full screen), Alt+Pause and Ctrl+P (pause; Ctrl+P for keyboards without Pause, a key that
-// the demo never reads: its prompt takes any key but 1 and 2 as the speaker, and this one never
-// gets there), Ctrl+F5 (screenshot), Ctrl+Alt+F5 or Ctrl+Shift+F5 (video), Ctrl+F6 (WAV),
-// Ctrl+F9 (quit).
-bool window_key(SDL_Keycode key, bool alt, bool ctrl) {
-    return (key == SDLK_F11 && !alt && !ctrl) ||
-           (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) || (alt && key == SDLK_PAUSE) ||
-           (ctrl && (key == SDLK_p || key == SDLK_F5 || key == SDLK_F6 || key == SDLK_F9));
-}
-
 // The title of the scene and sound as the machine last gave it, and what the window is doing
 // with them: holding them still, recording them.
 std::string shown_title(const std::string& title, bool paused, bool video, bool wav) {
@@ -234,19 +70,6 @@ std::string shown_title(const std::string& title, bool paused, bool video, bool 
                               : " · recording sound";
     }
     return paused ? shown + " · paused" : shown;
-}
-
-// The largest 4:3 rectangle in the middle of an area.
-SDL_Rect four_by_three(int w, int h) {
-    SDL_Rect r{0, 0, w, h};
-    if (w * 3 > h * 4) {
-        r.w = h * 4 / 3;
-        r.x = (w - r.w) / 2;
-    } else {
-        r.h = w * 3 / 4;
-        r.y = (h - r.h) / 2;
-    }
-    return r;
 }
 
 }  // namespace
@@ -273,51 +96,6 @@ struct LiveFrontEnd::Shared {
     bool heard_anything = false;    // gaps count only once the sound has begun
     std::uint64_t gaps_before = 0;  // the pacer's gaps when the sound began
     std::exception_ptr failure;
-};
-
-struct LiveFrontEnd::Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* native = nullptr;   // 320 × 200
-    SDL_Texture* full = nullptr;     // 640 × 400
-    SDL_Texture* between = nullptr;  // the whole-pixel enlargement of sharp scaling
-    bool software = false;           // no renderer: the picture is scaled into the window here
-    std::vector<std::uint32_t> scaled_pixels;  // in software, for a window not of 32 bits
-    PictureScaler scaler;
-    int between_w = 0, between_h = 0;
-    SDL_AudioDeviceID audio = 0;
-    bool video_open = false;
-
-    Picture shown;  // the picture on screen
-    bool shown_is_native = false;
-    bool redraw = true;
-    double last_motion = 0.0;
-    bool pointer_shown = true;
-    std::set<SDL_Keycode> kept_keys;  // pressed as the window's own keys, not yet released
-    std::string title;
-    // Without a sound device the host's clock stands in for the device's.
-    double silent_origin = 0.0;
-    std::uint64_t silent_taken = 0;
-
-    ~Window() {
-        if (audio != 0) {
-            SDL_CloseAudioDevice(audio);
-        }
-        for (SDL_Texture* t : {between, full, native}) {
-            if (t != nullptr) {
-                SDL_DestroyTexture(t);
-            }
-        }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        if (video_open) {
-            SDL_Quit();
-        }
-    }
 };
 
 LiveFrontEnd::LiveFrontEnd(LiveOptions options, std::ostream& messages)
@@ -810,106 +588,6 @@ void LiveFrontEnd::save_screenshot() {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->messages.push_back(error.empty() ? "pelomar: saved " + name.string()
                                               : "pelomar: " + error);
-}
-
-void LiveFrontEnd::draw() {
-    Window& w = *window_;
-    if (w.software) {
-        draw_in_software();
-        return;
-    }
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
-    const SDL_Rect area = four_by_three(out_w, out_h);
-    SDL_Texture* source = w.shown_is_native ? w.native : w.full;
-    const int src_w = w.shown_is_native ? 320 : pc::Image::width;
-    const int src_h = w.shown_is_native ? 200 : pc::Image::height;
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    Scale scale = options_.scale;
-    const int kx = std::max(1, area.w / src_w);
-    const int ky = std::max(1, area.h / src_h);
-    if (scale == Scale::sharp && kx * src_w == area.w && ky * src_h == area.h) {
-        scale = Scale::nearest;  // whole pixels fill the area exactly
-    }
-    if (scale == Scale::sharp) {
-        if (w.between == nullptr || w.between_w != kx * src_w || w.between_h != ky * src_h) {
-            if (w.between != nullptr) {
-                SDL_DestroyTexture(w.between);
-            }
-            w.between_w = kx * src_w;
-            w.between_h = ky * src_h;
-            w.between = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, w.between_w, w.between_h);
-        }
-        if (w.between != nullptr && SDL_SetRenderTarget(w.renderer, w.between) == 0) {
-            SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
-            SDL_RenderCopy(w.renderer, source, nullptr, nullptr);
-            SDL_SetRenderTarget(w.renderer, nullptr);
-            SDL_SetTextureScaleMode(w.between, SDL_ScaleModeLinear);
-            SDL_RenderCopy(w.renderer, w.between, nullptr, &area);
-            SDL_RenderPresent(w.renderer);
-            return;
-        }
-        scale = Scale::smooth;  // no render targets: bilinear all the way
-    }
-    SDL_SetTextureScaleMode(source,
-                            scale == Scale::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_RenderCopy(w.renderer, source, nullptr, &area);
-    SDL_RenderPresent(w.renderer);
-}
-
-// The picture scaled here straight into the window's pixels, with black bars around the
-// 4:3 area.
-void LiveFrontEnd::draw_in_software() {
-    Window& w = *window_;
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (surface == nullptr) {
-        return;
-    }
-    const SDL_Rect area = four_by_three(surface->w, surface->h);
-    if (area.w <= 0 || area.h <= 0) {
-        return;
-    }
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_LockSurface(surface);
-    }
-    const SDL_Rect bars[] = {{0, 0, surface->w, area.y},
-                             {0, area.y + area.h, surface->w, surface->h - area.y - area.h},
-                             {0, area.y, area.x, area.h},
-                             {area.x + area.w, area.y, surface->w - area.x - area.w, area.h}};
-    if (direct) {
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels) +
-                       static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
-                       static_cast<std::ptrdiff_t>(area.x) * 4;
-        w.scaler.scale(w.shown.pixels.data(), w.shown.width, w.shown.height,
-                       reinterpret_cast<std::uint32_t*>(pixels), area.w, area.h, surface->pitch / 4,
-                       options_.scale);
-    } else {
-        w.scaled_pixels.resize(static_cast<std::size_t>(area.w) * area.h);
-        w.scaler.scale(w.shown.pixels.data(), w.shown.width, w.shown.height, w.scaled_pixels.data(),
-                       area.w, area.h, area.w, options_.scale);
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels) +
-                       static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
-                       static_cast<std::ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, w.scaled_pixels.data(),
-                          area.w * 4, surface->format->format, pixels, surface->pitch);
-    }
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
-    if (w.redraw) {
-        for (const SDL_Rect& bar : bars) {
-            if (bar.w > 0 && bar.h > 0) {
-                SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
-            }
-        }
-        SDL_UpdateWindowSurface(w.window);
-    } else {
-        SDL_UpdateWindowSurfaceRects(w.window, &area, 1);
-    }
 }
 
 }  // namespace pelomar::host

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "machine/hardware.h"
+#include "pc/frame.h"
 
 namespace pelomar::host {
 
 namespace {
 
 // Frames per second of the VGA: 125,875 / 1,796.
-constexpr double frame_rate = machine::frame_rate_hz;
+constexpr double frame_rate = pc::Frame::rate_hz;
 constexpr int bar_width = 24;
 
 std::string minutes_and_seconds(double seconds) {

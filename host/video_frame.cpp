@@ -68,39 +68,30 @@ void scale_frame(const pc::Frame& frame, VideoSize size, VideoPlanes planes,
             std::memset(&out[plane * plane_size], black[plane], plane_size);
         }
     }
-    // Every byte value looks up a colour, so that no index can read outside the table.
-    std::array<std::array<std::uint8_t, 256>, 3> palette{};
-    int loaded = -1;
+    // Each plane's lines expanded straight to the block width; a line of the other width
+    // first at the frame's own width, which it is stretched or squeezed to, then widened.
+    std::array<pc::LineExpander<std::uint8_t>, 3> lines{
+        pc::LineExpander<std::uint8_t>(
+            [planes](std::uint32_t rgb) { return plane_values(rgb, planes)[0]; }),
+        pc::LineExpander<std::uint8_t>(
+            [planes](std::uint32_t rgb) { return plane_values(rgb, planes)[1]; }),
+        pc::LineExpander<std::uint8_t>(
+            [planes](std::uint32_t rgb) { return plane_values(rgb, planes)[2]; })};
+    std::array<std::uint8_t, pc::Frame::max_width> row;
+    const std::size_t row_bytes = static_cast<std::size_t>(native_width * p.block_width);
     for (int y = 0; y < pc::Frame::lines; ++y) {
-        const pc::Frame::Line& line = frame.line(y);
-        if (line.palette != loaded) {
-            const std::array<std::uint8_t, 3> black = plane_values(0, planes);
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                palette[plane].fill(black[plane]);
-            }
-            if (line.palette < frame.palettes().size()) {
-                const pc::Frame::Palette& colours = frame.palettes()[line.palette];
-                for (std::size_t i = 0; i < colours.size(); ++i) {
-                    const std::array<std::uint8_t, 3> v = plane_values(colours[i], planes);
-                    for (std::size_t plane = 0; plane < 3; ++plane) {
-                        palette[plane][i] = v[plane];
-                    }
-                }
-            }
-            loaded = line.palette;
-        }
-        const int line_width = std::clamp<int>(line.width, 1, pc::Frame::max_width);
-        const std::uint8_t* in = frame.pixels(y);
         const std::size_t top = static_cast<std::size_t>(p.top + y * p.block_height) * width +
                                 static_cast<std::size_t>(p.left);
-        const std::size_t row_bytes = static_cast<std::size_t>(native_width * p.block_width);
         for (std::size_t plane = 0; plane < 3; ++plane) {
-            const std::array<std::uint8_t, 256>& values = palette[plane];
             std::uint8_t* first = &out[plane * plane_size + top];
-            std::uint8_t* to = first;
-            for (int x = 0; x < native_width; ++x) {
-                const int from = line_width == native_width ? x : x * line_width / native_width;
-                to = std::fill_n(to, p.block_width, values[in[from]]);
+            if (frame.line(y).width == native_width) {
+                lines[plane].expand(frame, y, first, native_width * p.block_width);
+            } else {
+                lines[plane].expand(frame, y, row.data(), native_width);
+                std::uint8_t* to = first;
+                for (int x = 0; x < native_width; ++x) {
+                    to = std::fill_n(to, p.block_width, row[static_cast<std::size_t>(x)]);
+                }
             }
             for (int copy = 1; copy < p.block_height; ++copy) {
                 std::memcpy(first + static_cast<std::size_t>(copy) * width, first, row_bytes);

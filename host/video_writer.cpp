@@ -12,15 +12,15 @@
 #include <cstring>
 #include <thread>
 
-#include "machine/hardware.h"
+#include "pc/frame.h"
 
 namespace pelomar::host {
 
 namespace {
 
-const std::string vga_frame_rate = std::to_string(machine::frame_rate_numerator) + "/" +
-                                   std::to_string(machine::frame_rate_denominator);
-const std::string vga_frame_timescale = std::to_string(machine::frame_rate_numerator);
+const std::string vga_frame_rate =
+    std::to_string(pc::Frame::rate_numerator) + "/" + std::to_string(pc::Frame::rate_denominator);
+const std::string vga_frame_timescale = std::to_string(pc::Frame::rate_numerator);
 
 constexpr int picture_input = 0;
 constexpr int sound_input = 1;

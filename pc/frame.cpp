@@ -1,6 +1,7 @@
 #include "pc/frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelomar::pc {
 
@@ -34,35 +35,35 @@ const Image& Frame::rgb() const {
 }
 
 void expand(const Frame& frame, Image& image) {
-    // Every byte value looks up a colour, so that no index can read outside the table.
-    std::array<std::uint32_t, 256> palette{};
-    int loaded = -1;
+    LineExpander<std::uint32_t> lines([](std::uint32_t rgb) { return rgb; });
     for (int y = 0; y < Frame::lines; ++y) {
-        const Frame::Line& line = frame.line(y);
-        if (line.palette != loaded) {
-            palette.fill(0);
-            if (line.palette < frame.palettes().size()) {
-                const Frame::Palette& p = frame.palettes()[line.palette];
-                std::copy(p.begin(), p.end(), palette.begin());
-            }
-            loaded = line.palette;
+        lines.expand(frame, y, &image.pixels[static_cast<std::size_t>(y) * Image::width],
+                     Image::width);
+    }
+}
+
+bool double_scanned(const Frame& frame) {
+    const auto palette = [&frame](const Frame::Line& line) -> const Frame::Palette* {
+        return line.palette < frame.palettes().size() ? &frame.palettes()[line.palette] : nullptr;
+    };
+    for (int y = 0; y < Frame::lines; y += 2) {
+        const Frame::Line& a = frame.line(y);
+        const Frame::Line& b = frame.line(y + 1);
+        if (a.width != Frame::max_width / 2 || b.width != Frame::max_width / 2) {
+            return false;
         }
-        const std::uint8_t* in = frame.pixels(y);
-        std::uint32_t* out = &image.pixels[static_cast<std::size_t>(y) * Image::width];
-        if (line.width == Image::width / 2) {
-            for (int x = 0; x < Image::width / 2; ++x) {
-                const std::uint32_t c = palette[in[x]];
-                out[2 * x] = c;
-                out[2 * x + 1] = c;
+        if (a.palette != b.palette) {
+            const Frame::Palette* pa = palette(a);
+            const Frame::Palette* pb = palette(b);
+            if (pa == nullptr || pb == nullptr || *pa != *pb) {
+                return false;
             }
-        } else {
-            const int width = std::min<int>(line.width, Image::width);
-            for (int x = 0; x < width; ++x) {
-                out[x] = palette[in[x]];
-            }
-            std::fill(out + width, out + Image::width, 0u);
+        }
+        if (std::memcmp(frame.pixels(y), frame.pixels(y + 1), Frame::max_width / 2) != 0) {
+            return false;
         }
     }
+    return true;
 }
 
 }  // namespace pelomar::pc

@@ -12,6 +12,7 @@
 
 #include "driver/run_demo.h"
 #include "machine/machine.h"
+#include "pc/frame.h"
 #include "pc/key_script.h"
 #include "pc/pc.h"
 #include "web/api/demo_fiber.h"
@@ -74,24 +75,31 @@ struct PelomarDemo final : pc::FrameSink, pc::SoundSink {
             return nullptr;
         }
         if (!rgba_ready) {
-            rgba.resize(pc::Image::width * pc::Image::height * 4);
-            std::uint8_t* out = rgba.data();
-            for (const std::uint32_t p : frame->rgb().pixels) {
-                *out++ = static_cast<std::uint8_t>(p >> 16);
-                *out++ = static_cast<std::uint8_t>(p >> 8);
-                *out++ = static_cast<std::uint8_t>(p);
-                *out++ = 0xFF;
+            rgba.resize(pc::Image::width * pc::Image::height);
+            pc::LineExpander<Rgba> lines([](std::uint32_t rgb) {
+                return Rgba{static_cast<std::uint8_t>(rgb >> 16),
+                            static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
+                            0xFF};
+            });
+            for (int y = 0; y < pc::Frame::lines; ++y) {
+                lines.expand(*frame, y, &rgba[static_cast<std::size_t>(y) * pc::Image::width],
+                             pc::Image::width);
             }
             rgba_ready = true;
         }
-        return rgba.data();
+        return reinterpret_cast<const std::uint8_t*>(rgba.data());
     }
 
     pc::Pc machine;
     web::DemoFiber fiber;
     const pc::Frame* frame = nullptr;  // the suspended frame; null when none
     std::uint32_t frame_number = 0;
-    std::vector<std::uint8_t> rgba;
+    // The page's pixel: four bytes in memory order.
+    struct Rgba {
+        std::uint8_t red, green, blue, alpha;
+    };
+    static_assert(sizeof(Rgba) == 4);
+    std::vector<Rgba> rgba;
     bool rgba_ready = false;
     std::vector<std::int16_t> sound;  // made during the last run_frame
     int exit_code = -1;

@@ -1,4 +1,4 @@
-#include "host/headless.h"
+#include "host/screenshots.h"
 
 #include "host/output_file.h"
 #include "host/png_writer.h"

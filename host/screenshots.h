@@ -1,7 +1,7 @@
 #pragma once
 
-// The headless front end: no window and no sound device. It saves the frames asked for as
-// PNG files; the sound and the port trace go to their writers.
+// The screenshots of a run (--screenshot): the frames asked for, saved as PNG files of
+// 640 × 400.
 
 #include <cstdint>
 #include <filesystem>
