@@ -11,7 +11,7 @@ source "$top/dos/toolchain.sh"
 
 out="${PELOMAR_DOS_BUILD_DIR:-$top/build-dos}"
 native="${PELOMAR_BUILD_DIR:-$top/build}"
-if [ ! -f "$native/data/Pelomar.001" ]; then
+if [ ! -d "$native/data" ]; then
     (source "$top/scripts/setup.sh" -DPELOMAR_TESTS=OFF -DPELOMAR_BENCHMARKS=OFF)
 fi
 mkdir -p "$out/obj"
@@ -41,7 +41,14 @@ ready="$out/pelomar"
 rm -rf "$ready"
 mkdir -p "$ready"
 cp "$out/PELOMAR.COM" "$ready/"
-for name in Pelomar.001 PeLomar.002 Pelomar.003 Pelomar.004 Pelomar.005 Pelomar.006 PeLomar.007; do
+# The seven names as the demo has them, in machine/data_files.h.
+mapfile -t names < <(sed -n 's/^inline constexpr std::string_view [a-z0-9_]* = "\([^"]*\)";$/\1/p' \
+                         "$top/machine/data_files.h")
+if [ "${#names[@]}" -ne 7 ]; then
+    echo "dos/build.sh: found ${#names[@]} data file names in machine/data_files.h, not seven" >&2
+    exit 1
+fi
+for name in "${names[@]}"; do
     cp "$native/data/$name" "$ready/${name^^}"
 done
 sed 's/$/\r/' "$top/dos/README.TXT" > "$ready/README.TXT"

@@ -4,13 +4,25 @@ X server of its own, waits for a file that the program writes, takes DOSBox's sc
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import time
 
-DATA_FILES = ["Pelomar.001", "PeLomar.002", "Pelomar.003", "Pelomar.004", "Pelomar.005",
-              "Pelomar.006", "PeLomar.007"]
+def _data_file_names():
+    """The seven names as the demo has them, in machine/data_files.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "machine",
+                          "data_files.h")
+    with open(header) as f:
+        names = re.findall(r'^inline constexpr std::string_view \w+ = "([^"]+)";$', f.read(),
+                           re.MULTILINE)
+    if len(names) != 7:
+        raise RuntimeError(f"found {len(names)} data file names in {header}, not seven")
+    return names
+
+
+DATA_FILES = _data_file_names()
 
 
 class DosBoxError(Exception):
