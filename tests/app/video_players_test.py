@@ -83,7 +83,7 @@ def check_page(browser, name, base, video, exact):
     seconds = (FRAME + 0.5) / RATE
     shots = ",".join(f"{f}.png" for f in (FRAME - 1, FRAME, FRAME + 1))
     browser.navigate(f"{base}/player.html?video={video}&t={seconds}&shots={shots}")
-    browser.wait_for("window.result !== null", 60, f"{name} decoding {video}")
+    browser.wait_for("window.result != null", 60, f"{name} decoding {video}")
     result = browser.evaluate("JSON.stringify(window.result)")
     result = json.loads(result)
     if "error" in result:
