@@ -25,8 +25,11 @@ constexpr std::uint8_t critical_error_vector = 0x24;
 constexpr std::uint8_t speaker_bits = 0x03;  // timer channel 2 gate and speaker data
 constexpr std::uint16_t slowest_divisor = 0xFFFF;
 constexpr std::uint16_t longest_name = 127;
-// One VGA frame in timer input clocks: 1,193,182 × 1,796 / 125,875, rounded up.
-constexpr std::uint32_t frame_timer_clocks = 17'025;
+// One VGA frame in timer input clocks, rounded up: 17,025.
+constexpr auto frame_timer_clocks =
+    static_cast<std::uint32_t>((machine::timer_clock_hz * machine::frame_rate_denominator +
+                                machine::frame_rate_numerator - 1) /
+                               machine::frame_rate_numerator);
 
 DosMachine* running_machine = nullptr;  // for the timer entry, which takes no argument
 
@@ -205,10 +208,7 @@ void DosMachine::set_video_refresh(bool on) {
 void DosMachine::out8(std::uint16_t port, std::uint8_t value) {
     out_port(port, value);
     if (port == machine::port::timer_control) {
-        divisor_high_next_ = false;
-        if (value == machine::timer_command::channel0_square_wave) {
-            divisor_low_ = 0;
-        }
+        divisor_high_next_ = false;  // a control word starts the count's bytes anew
     } else if (port == machine::port::timer0) {
         if (!divisor_high_next_) {
             divisor_low_ = value;

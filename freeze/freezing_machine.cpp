@@ -28,9 +28,12 @@ void counting_routine(machine::Machine& m) {
     count.routine(m);
 }
 
-// One frame at 70.086 Hz in timer input clocks (1,193,182 Hz × 359,200 / 25,175,000 =
-// 17,024.6); an iteration that took more than one and a half of them waited a retrace out.
-constexpr std::uint32_t late_iteration_clocks = 25'537;
+// One frame at 70.086 Hz is 17,024.6 timer input clocks; an iteration that took more than
+// one and a half of them (25,537) waited a retrace out.
+constexpr auto late_iteration_clocks =
+    static_cast<std::uint32_t>((machine::timer_clock_hz * machine::frame_rate_denominator * 3 +
+                                machine::frame_rate_numerator) /
+                               (2 * machine::frame_rate_numerator));
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

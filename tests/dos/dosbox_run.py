@@ -7,8 +7,12 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x_server import start_x_server  # noqa: E402
 
 def _data_file_names():
     """The seven names as the demo has them, in machine/data_files.h."""
@@ -51,18 +55,7 @@ class VirtualDisplay:
     """An Xvfb server on the first free display number."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.process.kill()
-            raise DosBoxError("Xvfb did not start")
-        self.name = ":" + number
+        self.process, self.name = start_x_server("800x600x24")
         # The number comes when the server listens; under load its first clients have still
         # been turned away now and then, so it must answer one first.
         wait_for(lambda: subprocess.run(["xdpyinfo", "-display", self.name],
