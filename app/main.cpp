@@ -149,7 +149,8 @@ int run(const app::Options& o, const Plan& plan) {
             opened.failure != host::OpenFailure::none) {
             return report(opened.error, status_host_failed);
         }
-        live->set_title_source([&o] { return app::window_title(o.lpt1, o.lpt2); });
+        live->set_title_source(
+            [&o](const pc::PcInput& pc) { return app::window_title(pc, o.lpt1, o.lpt2); });
         frames.add(&*live);
         sound.add(&*live);
     } else if (!o.quiet && isatty(STDERR_FILENO) != 0) {

@@ -1,28 +1,26 @@
 #include "app/window_title.h"
 
-#include <variant>
-
-#include "driver/run_demo.h"
-#include "player/output_profile.h"
+#include "machine/data_files.h"
 
 namespace pelomar::app {
 
-std::string window_title(std::uint16_t lpt1, std::uint16_t lpt2) {
+std::string window_title(const pc::PcInput& pc, std::uint16_t lpt1, std::uint16_t lpt2) {
     static const char* const scenes[] = {"the prompt", "the glide", "the marquee", "the finale"};
-    const int scene = driver::current_scene();
-    std::string title = std::string("pelomar — ") + scenes[scene >= 0 && scene <= 3 ? scene : 0];
-    if (scene == 0) {
-        return title;  // no sound chosen yet
+    std::string title =
+        std::string("pelomar — ") + scenes[machine::scene_of_data_file(pc.last_opened_file())];
+    switch (pc.sound_route()) {
+        case pc::SoundRoute::none:
+            return title;  // no sound yet
+        case pc::SoundRoute::speaker:
+            return title + " · PC speaker";
+        case pc::SoundRoute::lpt1:
+            return title + " · DAC on LPT1";
+        case pc::SoundRoute::lpt2:
+            return title + " · DAC on LPT2";
+        case pc::SoundRoute::silent:
+            break;
     }
-    const player::OutputDevice& device = player::output_settings().device;
-    if (std::holds_alternative<player::Speaker>(device)) {
-        return title + " · PC speaker";
-    }
-    const std::uint16_t port = std::get<player::LptDac>(device).lpt_port;
-    if (port == 0) {
-        return title + " · no sound (no such parallel port)";
-    }
-    return title + (port == lpt1 ? " · DAC on LPT1" : port == lpt2 ? " · DAC on LPT2" : " · DAC");
+    return title + (lpt1 == 0 || lpt2 == 0 ? " · no sound (no such parallel port)" : " · no sound");
 }
 
 }  // namespace pelomar::app

@@ -257,7 +257,7 @@ void LiveFrontEnd::frame_done(std::uint32_t number, const pc::Frame& frame) {
         recorder_->frame_done(number, frame, toggle_video, toggle_wav);
     }
     picture.take(number, frame);
-    std::string title = title_ ? title_() : std::string();
+    std::string title = title_ && input_ != nullptr ? title_(*input_) : std::string();
     std::vector<std::pair<std::string, bool>> keys;
     std::vector<std::string> messages;
     {

@@ -56,8 +56,11 @@ public:
     Opened open(std::uint32_t sample_rate);
     // The machine that receives the keys; set before it runs.
     void attach(pc::PcInput& input) { input_ = &input; }
-    // Gives the window's title; called on the machine's thread after each frame.
-    void set_title_source(std::function<std::string()> title) { title_ = std::move(title); }
+    // Gives the window's title from what the attached machine shows; called on the
+    // machine's thread after each frame.
+    void set_title_source(std::function<std::string(const pc::PcInput&)> title) {
+        title_ = std::move(title);
+    }
     // The machine's DOS standard error: passed on to the messages' stream, its last line kept
     // for show_failure().
     std::ostream& errors() { return errors_; }
@@ -102,7 +105,7 @@ private:
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Window> window_;
     pc::PcInput* input_ = nullptr;
-    std::function<std::string()> title_;
+    std::function<std::string(const pc::PcInput&)> title_;
     std::unique_ptr<WindowRecorder> recorder_;  // on the machine's thread
 };
 

@@ -43,6 +43,22 @@ inline constexpr std::array<DataFileRole, 7> data_file_roles{{
     {data_file::scene3_module, DataFileKind::module, 3},
 }};
 
+// The scene that loads the file of this name, matched as DOS matches names, without regard
+// to case: 1 to 3, or 0 when no data file has the name.
+constexpr int scene_of_data_file(std::string_view name) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (const DataFileRole& role : data_file_roles) {
+        bool same = role.name.size() == name.size();
+        for (std::size_t i = 0; same && i < name.size(); ++i) {
+            same = upper(role.name[i]) == upper(name[i]);
+        }
+        if (same) {
+            return role.scene;
+        }
+    }
+    return 0;
+}
+
 struct SceneFiles {
     std::string_view module;
     std::string_view picture;

@@ -77,12 +77,24 @@ Vga& Board::vga() {
 void Board::image_done(std::uint32_t period) {
     draw_to_now();
     hand_out_sound();
+    follow_silent_route();
     if (sinks.frames != nullptr) {
         if (scanout.drawing()) {
             sinks.frames->frame_done(period, *frame);
         }
         sinks.frames->frame_ended(period);
     }
+}
+
+// A program that takes the timer interrupt plays at every interrupt. When nothing has sounded
+// by the end of a whole frame under its routine, it plays to a device that is not there. The
+// routine is new by the first frame end; the second is a frame later.
+void Board::follow_silent_route() {
+    const bool program_timer = cpu.vector(machine::timer_interrupt_vector) != bios::timer_interrupt;
+    if (program_timer && program_timer_at_frame_end && sound_route == SoundRoute::none) {
+        sound_route = SoundRoute::silent;
+    }
+    program_timer_at_frame_end = program_timer;
 }
 
 // Frame number retraces + 1 begins.

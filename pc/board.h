@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pc/bus.h"
@@ -81,6 +82,7 @@ struct Board final : Bus, Scheduler::Events {
     void memory_write(std::uint32_t linear, std::uint8_t value);
     std::uint16_t quiet_video_writes(std::uint32_t linear, std::uint16_t count) const;
     void set_key_character(std::uint8_t scan_code, std::uint8_t character);
+    void follow_silent_route();
 
     // --- Ports (board_ports.cpp).
     void io_write(std::uint16_t port, std::uint8_t value);
@@ -127,6 +129,8 @@ struct Board final : Bus, Scheduler::Events {
         }
         return -1;
     }
+
+    static SoundRoute lpt_route(int i) { return i == 0 ? SoundRoute::lpt1 : SoundRoute::lpt2; }
 
     std::uint8_t memory_read(std::uint32_t linear) {
         return Vga::in_window(linear) ? vga_card.cpu_read(linear) : memory.read(linear);
@@ -196,6 +200,10 @@ struct Board final : Bus, Scheduler::Events {
     // address and write_lpt_data may write it directly; 0 where it is absent, another device
     // has the address, or a port trace is to see every write through out8.
     std::array<std::uint16_t, 2> lpt_data_ports{};
+    // What the hardware shows of the run (PcInput's last_opened_file and sound_route).
+    std::string last_opened_file;
+    SoundRoute sound_route = SoundRoute::none;
+    bool program_timer_at_frame_end = false;  // a program's routine had the timer interrupt
 };
 
 }  // namespace pelomar::pc

@@ -32,6 +32,9 @@ void Board::io_write(std::uint16_t port, std::uint8_t value) {
             return;
         case PortOwner::speaker:
             speaker.write_control(value, scheduler.now(), scheduler.ticks());
+            if (speaker.follows_gated_timer()) {
+                sound_route = SoundRoute::speaker;
+            }
             return;
         case PortOwner::lpt1:
             lpt_write(0, port, value);
@@ -85,6 +88,7 @@ void Board::lpt_write(int i, std::uint16_t port, std::uint8_t value) {
 // The data register of a parallel port is its DAC's level.
 void Board::lpt_data_write(int i, std::uint8_t value) {
     lpt[i].write(0, value);
+    sound_route = lpt_route(i);
     if (sound) {
         // A level far ahead of the samples taken makes the synthesis emit samples, so
         // the speaker's changes before it go first.

@@ -53,6 +53,14 @@ std::uint32_t Pc::frame_number() const {
     return board_->retraces;
 }
 
+std::string_view Pc::last_opened_file() const {
+    return board_->last_opened_file;
+}
+
+SoundRoute Pc::sound_route() const {
+    return board_->sound_route;
+}
+
 void Pc::key_down(std::uint8_t scan_code, std::uint8_t ascii) {
     board_->send_key_code({static_cast<std::uint8_t>(scan_code & 0x7F), ascii});
 }

@@ -80,6 +80,8 @@ public:
     bool key_up(std::string_view name) override;
     Time now() const override;
     std::uint32_t frame_number() const override;
+    std::string_view last_opened_file() const override;
+    SoundRoute sound_route() const override;
 
     // The live keyboard by scan code: a key goes down or up now.
     void key_down(std::uint8_t scan_code, std::uint8_t ascii);

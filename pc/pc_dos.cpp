@@ -61,6 +61,9 @@ machine::FileOpenResult Pc::file_open(std::string_view name) {
     Board& b = *board_;
     b.enter();
     const machine::FileOpenResult result = b.files.open(name);
+    if (result.ok) {
+        b.last_opened_file = name;
+    }
     b.wait_in_bios(b.disk.open());
     return result;
 }

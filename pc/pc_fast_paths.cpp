@@ -86,6 +86,7 @@ void Pc::write_lpt_data(std::uint16_t port, std::uint8_t value) {
     }
     b.scheduler.advance_by(port_cost);
     b.lpt[lpt].write(0, value);
+    b.sound_route = Board::lpt_route(lpt);
     if (b.sound) {
         b.sound->dac_level(done, lpt, value);
     }

@@ -44,7 +44,19 @@ public:
                             std::uint8_t value) = 0;
 };
 
-// What a front end drives: keys go in, the virtual clock and the frame count come out.
+// Where the sound goes, as the PC's hardware shows it.
+enum class SoundRoute : std::uint8_t {
+    none,     // nothing has sounded yet
+    speaker,  // the speaker, with timer channel 2's gate and the speaker data on
+    lpt1,     // the DAC on parallel port 1 or 2: its data register is written
+    lpt2,
+    // A program's routine has had the timer interrupt for a whole frame, and nothing has
+    // sounded: the program plays to a device that is not there.
+    silent,
+};
+
+// What a front end drives: keys go in; the virtual clock, the frame count and what the
+// hardware shows of the run come out.
 class PcInput {
 public:
     virtual ~PcInput() = default;
@@ -56,6 +68,10 @@ public:
     virtual Time now() const = 0;
     // Frame number at the current time: 0 before the first retrace.
     virtual std::uint32_t frame_number() const = 0;
+    // The last file that DOS opened, named as the program named it; empty before the first.
+    virtual std::string_view last_opened_file() const = 0;
+    // Where the sound went last; it stays when the sound stops, as between two pieces.
+    virtual SoundRoute sound_route() const = 0;
 };
 
 }  // namespace pelomar::pc

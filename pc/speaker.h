@@ -30,6 +30,8 @@ public:
     // The last value written; the chip's status bits (refresh toggle, timer 2 output) are
     // not reported, so a program that saves and restores the port writes back what it found.
     std::uint8_t read_control() const { return control_; }
+    // Whether channel 2 runs (its gate high) and the speaker follows it: the speaker sounds.
+    bool follows_gated_timer() const { return (control_ & 0x03) == 0x03; }
 
     // Follows channel 2's output at `now`, timer input clock `tick`, after the timer was
     // programmed; report_changes_until(now) must have come before the write to the timer, so that
@@ -95,7 +97,7 @@ private:
     // Whether a mode 0 count's end would be heard: someone listens, and the speaker follows
     // the channel with its gate high. Port 61h bit 0 is the gate, and only this port sets
     // it, so both are bits of the port.
-    bool hears_count_end() const { return sound_ != nullptr && (control_ & 0x03) == 0x03; }
+    bool hears_count_end() const { return sound_ != nullptr && follows_gated_timer(); }
     // timer_stops() without a count's end pending. With nobody listening that is every
     // reload, and it has nothing to do: no change is pending (only the sound asks for one)
     // and the level is already low (the reload before left it so, and nothing has raised it

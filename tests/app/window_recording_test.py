@@ -90,9 +90,9 @@ def main():
                 return f.read()
 
         xdotool(env, "key", "1")
-        wait_for("scene 1", lambda: "the glide" in title(), 10)
-        glide = title()
-        time.sleep(0.5)
+        # The title names the DAC once scene 1 has loaded and its sound plays.
+        glide = "pelomar — the glide · DAC on LPT1"
+        wait_for("scene 1", lambda: title() == glide, 10)
         xdotool(env, "key", "ctrl+shift+F5")
         wait_for("the title recording", lambda: title() == glide + " · recording video", 5)
         xdotool(env, "key", "ctrl+F6")

@@ -202,5 +202,29 @@ TEST(DataFiles, SceneTableAgreesWithTheRoles) {
     }
 }
 
+// A file's scene by its name in any case; names that are near a data file's are none.
+TEST(DataFiles, SceneOfAFileByItsName) {
+    const struct {
+        const char* name;
+        int scene;
+    } cases[] = {
+        {"Pelomar.001", 1},
+        {"PELOMAR.004", 1},
+        {"pelomar.002", 2},
+        {"PeLoMaR.003", 2},
+        {"pelomar.005", 2},
+        {"PELOMAR.006", 3},
+        {"Pelomar.007", 3},
+        {"Pelomar.008", 0},
+        {"Pelomar.00", 0},
+        {"Pelomar.0011", 0},
+        {"", 0},
+        {"Pelomar.00!", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(machine::scene_of_data_file(c.name), c.scene) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace pelomar

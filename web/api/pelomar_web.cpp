@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/run_demo.h"
+#include "machine/data_files.h"
 #include "machine/machine.h"
 #include "pc/frame.h"
 #include "pc/key_script.h"
@@ -190,8 +191,8 @@ double pelomar_seconds(const PelomarDemo* demo) {
            static_cast<double>(pc::picoseconds_per_second);
 }
 
-int pelomar_scene(const PelomarDemo*) {
-    return driver::current_scene();
+int pelomar_scene(const PelomarDemo* demo) {
+    return machine::scene_of_data_file(demo->machine.last_opened_file());
 }
 
 int pelomar_key_down(PelomarDemo* demo, const char* name) {

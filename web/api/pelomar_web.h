@@ -52,9 +52,8 @@ const uint8_t* pelomar_frame_pixels(PelomarDemo* demo);
 const int16_t* pelomar_sound_samples(const PelomarDemo* demo);
 uint32_t pelomar_sound_count(const PelomarDemo* demo);
 
-// The scene that runs (its loading included): 1 to 3, or 0 before the first, at the prompt.
-// The demo keeps its script's state once per program, so this is the scene of the machine
-// that ran last.
+// The scene that runs, its loading included, as this machine shows it (the scene of the data
+// file that its DOS opened last): 1 to 3, or 0 before the first, at the prompt.
 int pelomar_scene(const PelomarDemo* demo);
 
 // The virtual time since power-on, in seconds.
