@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from x_server import start_x_server  # noqa: E402,F401  (also for the other window tests)
+from x_server import start_x_server, window_environment  # noqa: E402,F401  (also for the other window tests)
 
 
 def skip(why):
@@ -96,10 +96,7 @@ def main():
     demo = None
     try:
         # The C locale, in which Xlib cannot convert "—" to the locale's character set.
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"), LC_ALL="C")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = window_environment(work, display, locale="C")
         trace = os.path.join(work, "trace")
         err = open(os.path.join(work, "stderr"), "w")
         demo = subprocess.Popen([pelomar, "--trace-io", trace, "--trace-ports", "3c4,3c5"],

@@ -204,10 +204,7 @@ def main():
     server = None
     work = tempfile.mkdtemp(prefix="pelomar-stop-")
     try:
-        env = dict(os.environ, SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"))
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = window.window_environment(work)
         if any(r.window for r in rows):
             server, env["DISPLAY"] = window.start_x_server()
         print(f"{'run':<26}{'signal':<9}{'status':<8}stopped in")

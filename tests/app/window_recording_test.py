@@ -20,7 +20,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from live_window_test import skip, start_x_server, wait_for, window_property, xdotool  # noqa: E402
+from live_window_test import (skip, start_x_server, wait_for, window_environment,  # noqa: E402
+                              window_property, xdotool)
 
 RATE = 125875 / 1796
 SAMPLES_PER_FRAME = 48000 / RATE
@@ -68,10 +69,7 @@ def main():
     work = tempfile.mkdtemp(prefix="pelomar-recording-")
     demo = None
     try:
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"), LC_ALL="C.UTF-8")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = window_environment(work, display, locale="C.UTF-8")
         # An earlier recording keeps its name: the new one takes the first free one.
         with open(os.path.join(work, "pelomar-1.mp4"), "w") as f:
             f.write("earlier")

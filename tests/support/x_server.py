@@ -18,3 +18,17 @@ def start_x_server(screen="1024x768x24"):
         server.kill()
         raise RuntimeError("Xvfb did not start")
     return server, ":" + number
+
+
+def window_environment(work, display=None, locale=None):
+    """The environment for the program's window under the virtual server: SDL's disk sound
+    into `work`, and no Wayland or other video driver taken from the caller's session."""
+    env = dict(os.environ, SDL_AUDIODRIVER="disk",
+               SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"))
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("SDL_VIDEODRIVER", None)
+    if display is not None:
+        env["DISPLAY"] = display
+    if locale is not None:
+        env["LC_ALL"] = locale
+    return env
