@@ -19,11 +19,9 @@ namespace pelomar::dos {
 
 namespace {
 
-constexpr std::uint8_t ctrl_break_vector = 0x1B;
-constexpr std::uint8_t ctrl_c_vector = 0x23;
-constexpr std::uint8_t critical_error_vector = 0x24;
-constexpr std::uint8_t speaker_bits = 0x03;  // timer channel 2 gate and speaker data
-constexpr std::uint16_t slowest_divisor = 0xFFFF;
+using machine::critical_error_vector;
+using machine::ctrl_break_vector;
+using machine::ctrl_c_vector;
 constexpr std::uint16_t longest_name = 127;
 // One VGA frame in timer input clocks, rounded up: 17,025.
 constexpr auto frame_timer_clocks =
@@ -274,15 +272,15 @@ void DosMachine::write_lpt_data(std::uint16_t port, std::uint8_t value) {
 void DosMachine::shut_down(std::uint8_t exit_code, std::string_view message) {
     if (timer_routine_ != nullptr) {
         dos::disable_interrupts();
-        set_timer0_divisor(slowest_divisor);
+        set_timer0_divisor(machine::largest_timer_divisor);
         dos::enable_interrupts();
         set_vector(machine::timer_interrupt_vector, &system_timer_routine);
     }
     const std::uint8_t speaker = in_port(machine::port::speaker_control);
-    if ((speaker & speaker_bits) != (found_speaker_ & speaker_bits)) {
-        out_port(
-            machine::port::speaker_control,
-            static_cast<std::uint8_t>((speaker & ~speaker_bits) | (found_speaker_ & speaker_bits)));
+    constexpr std::uint8_t ours = machine::speaker_bits::sounding;
+    if ((speaker & ours) != (found_speaker_ & ours)) {
+        out_port(machine::port::speaker_control,
+                 static_cast<std::uint8_t>((speaker & ~ours) | (found_speaker_ & ours)));
     }
     if (in_port(machine::port::pic_mask) != found_mask_) {
         out_port(machine::port::pic_mask, found_mask_);

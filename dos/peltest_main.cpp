@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t exit_wrong_command_line = 2;
 constexpr std::uint8_t exit_cannot_write = 3;
-constexpr std::uint8_t keyboard_line = 0x02;  // interrupt controller mask bit of IRQ 1
 
 // Make codes of Ctrl, left Shift, right Shift, Alt, Caps Lock, Num Lock and Scroll Lock.
 bool is_modifier(std::uint8_t code) {
@@ -65,7 +64,7 @@ private:
             }
             last = code;
         }
-        if ((in_port(machine::port::pic_mask) & keyboard_line) == 0) {
+        if ((in_port(machine::port::pic_mask) & machine::irq_mask::keyboard) == 0) {
             while (bios_key_waiting()) {
                 bios_read_key();  // the BIOS took the key too: not for the DOS prompt
             }

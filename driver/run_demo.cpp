@@ -39,12 +39,12 @@ void start_program() {
 // names the file and the reason. The player is never installed while a file is opened.
 [[noreturn]] void end_after_failed_open(machine::Machine& m, std::string_view name,
                                         machine::DosError error) {
-    m.set_display_mode(0x03);
+    m.set_display_mode(machine::display_mode::text);
     if (script().mask_restricted) {
         m.write_interrupt_mask(script().saved_interrupt_mask);
     }
     m.disable_interrupts();
-    m.set_timer0_divisor(0xFFFF);
+    m.set_timer0_divisor(machine::largest_timer_divisor);
     m.enable_interrupts();
     m.print_error("pelomar: cannot open data file " + std::string(name) + ": " +
                   std::string(machine::describe(error)) + "\n");
@@ -91,7 +91,7 @@ void restore_interrupt_mask(machine::Machine& m) {
 void start_up(machine::Machine& m) {
     check_load_address(m);
     choose_output_device(m);
-    m.set_display_mode(0x0D);
+    m.set_display_mode(machine::display_mode::graphics);
     apply_output_profile();
 }
 
@@ -143,7 +143,7 @@ void play_rolling_picture(machine::Machine& m) {
 
 // Text mode and the interrupt mask as found, then the player removed, and exit code 0.
 [[noreturn]] void end_demo(machine::Machine& m) {
-    m.set_display_mode(0x03);
+    m.set_display_mode(machine::display_mode::text);
     restore_interrupt_mask(m);
     player::remove_player(m);
     m.terminate(0);

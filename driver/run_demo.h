@@ -8,7 +8,8 @@
 
 namespace pelomar::driver {
 
-inline constexpr std::uint8_t timer_only_mask = 0xFE;
+inline constexpr std::uint8_t timer_only_mask =
+    static_cast<std::uint8_t>(~machine::irq_mask::timer);
 
 // The master interrupt controller's mask as found just before scene 1's frame loop.
 std::uint8_t saved_interrupt_mask();

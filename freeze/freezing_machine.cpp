@@ -83,7 +83,6 @@ private:
     std::size_t length_ = 0;
 };
 
-constexpr std::uint16_t text_segment = 0xB800;
 constexpr int text_rows = 25;
 constexpr int text_columns = 80;
 
@@ -239,7 +238,7 @@ std::size_t format_report(const FreezeReport& report, machine::Machine& m, char*
             int used = 0;
             for (int column = 0; column < text_columns; ++column) {
                 const auto offset = static_cast<std::uint16_t>((row * text_columns + column) * 2);
-                const std::uint8_t c = m.read_byte(text_segment, offset);
+                const std::uint8_t c = m.read_byte(machine::colour_text_segment, offset);
                 line[column] = c == 0 ? ' ' : static_cast<char>(c);
                 if (line[column] != ' ') {
                     used = column + 1;

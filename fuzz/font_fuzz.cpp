@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzMachine fm("pelomar.003", data, size, 8);
     pc::Pc& m = fm.pc();
     try {
-        m.set_display_mode(0x0D);
+        m.set_display_mode(machine::display_mode::graphics);
         scroller::set_up_split_screen(m);
         machine::open_data_file(m, machine::data_file::scroller_font);
         machine::read_font_file(m, machine::font_buffer, 0);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pictures::reset_pictures_state();
     fuzz::FuzzMachine fm("Pelomar.004", data + 1, size - 1);
     pc::Pc& m = fm.pc();
-    m.set_display_mode(0x0D);
+    m.set_display_mode(machine::display_mode::graphics);
     machine::open_data_file(m, "Pelomar.004");
     machine::measure_file(m);
     machine::read_whole_file(m, machine::picture_buffer, scene.picture_limit);

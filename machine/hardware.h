@@ -101,16 +101,42 @@ inline constexpr std::uint8_t channel2_one_shot = 0xB0;
 inline constexpr std::uint8_t read_back = 3;  // the channel field's value for read-back
 }  // namespace timer_command
 
+// The timer's largest divisor but 0 (which counts 65,536): its slowest rate but one.
+inline constexpr std::uint16_t largest_timer_divisor = 0xFFFF;
+
+// Port 61h: the bits of the speaker.
+namespace speaker_bits {
+inline constexpr std::uint8_t timer2_gate = 0x01;
+inline constexpr std::uint8_t follow_timer2 = 0x02;  // the speaker follows channel 2's output
+inline constexpr std::uint8_t sounding = timer2_gate | follow_timer2;
+}  // namespace speaker_bits
+
 // The keyboard controller's status (64h) while idle: self test passed, unlocked, no data.
 inline constexpr std::uint8_t keyboard_controller_idle = 0x1C;
 
 // Interrupt controller command (20h): the end of the interrupt in service.
 inline constexpr std::uint8_t pic_end_of_interrupt = 0x20;
+// Its mask (21h): a set bit holds the line back.
+namespace irq_mask {
+inline constexpr std::uint8_t timer = 0x01;     // IRQ 0
+inline constexpr std::uint8_t keyboard = 0x02;  // IRQ 1
+}  // namespace irq_mask
 
 // Interrupt vectors: the timer's and the keyboard's, and the other hardware lines after them.
 inline constexpr std::uint8_t timer_interrupt_vector = 0x08;
 inline constexpr std::uint8_t keyboard_interrupt_vector = 0x09;
 inline constexpr std::uint8_t last_hardware_vector = 0x0F;
+// The ones that DOS and the BIOS call: Ctrl-Break (from the keyboard's routine), Ctrl-C and
+// the critical error (from DOS).
+inline constexpr std::uint8_t ctrl_break_vector = 0x1B;
+inline constexpr std::uint8_t ctrl_c_vector = 0x23;
+inline constexpr std::uint8_t critical_error_vector = 0x24;
+
+// BIOS display modes (INT 10h, function 00h).
+namespace display_mode {
+inline constexpr std::uint8_t text = 0x03;      // 80 × 25 characters in 16 colours
+inline constexpr std::uint8_t graphics = 0x0D;  // 320 × 200 in 16 colours, four bit planes
+}  // namespace display_mode
 
 // Scan codes: the make code of Escape; a break code is the make code with this bit.
 inline constexpr std::uint8_t escape_make_code = 0x01;

@@ -41,7 +41,14 @@ inline constexpr std::uint16_t last_sample_bank = 0x9000;
 // Four planes of 64 KiB behind the sequencer's map mask and the graphics controller.
 inline constexpr std::uint16_t video_segment = 0xA000;
 
-// Where the addresses that belong to the video card begin; conventional memory lies below.
+// The addresses that belong to the video card, from where conventional memory ends: the
+// graphics window, the monochrome text window and the colour text window, which the
+// graphics controller's memory map selects among.
 inline constexpr std::uint32_t video_window_start = 0xA0000;
+inline constexpr std::uint32_t mono_text_window_start = 0xB0000;
+inline constexpr std::uint32_t colour_text_window_start = 0xB8000;
+inline constexpr std::uint32_t video_window_end = 0xC0000;  // one past
+// The colour text window's paragraph: the text mode's characters and attributes.
+inline constexpr std::uint16_t colour_text_segment = colour_text_window_start >> 4;
 
 }  // namespace pelomar::machine

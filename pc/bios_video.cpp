@@ -142,9 +142,9 @@ void set_data_area(Bus& bus, const ModeTable& t) {
 
 const ModeTable* find_mode(std::uint8_t mode) {
     switch (mode) {
-        case 0x03:
+        case machine::display_mode::text:
             return &mode_03;
-        case 0x0D:
+        case machine::display_mode::graphics:
             return &mode_0d;
         default:
             return nullptr;

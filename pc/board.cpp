@@ -179,7 +179,7 @@ std::uint16_t Board::quiet_video_writes(std::uint32_t linear, std::uint16_t coun
     }
     const std::uint64_t in_time = (limit - now - 1) / video_write_cost;
     const std::uint64_t in_segment = 0x10000 - (linear & 0xFFFF);
-    const std::uint64_t in_window = 0xB0000 - linear;
+    const std::uint64_t in_window = machine::mono_text_window_start - linear;
     return static_cast<std::uint16_t>(
         std::min({in_time, in_segment, in_window, static_cast<std::uint64_t>(count)}));
 }

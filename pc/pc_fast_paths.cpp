@@ -32,8 +32,6 @@ void Pc::out8(std::uint16_t port, std::uint8_t value) {
     b.io_write(port, value);
 }
 
-static_assert(Vga::window_start == machine::video_window_start);
-
 // Reads that the machine interface does not make itself: from the video window up, and any
 // read while a call has work to do on entry. The entry's work goes with the rest of the read
 // to a function out of line.

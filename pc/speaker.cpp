@@ -40,7 +40,7 @@ void Speaker::report_changes_to(Time now) {
 void Speaker::write_control(std::uint8_t value, Time now, std::uint64_t tick) {
     report_changes_until(now);
     control_ = value;
-    pit_.channel(2).set_gate((value & 0x01) != 0, tick);
+    pit_.channel(2).set_gate((value & machine::speaker_bits::timer2_gate) != 0, tick);
     take_level(now, tick);
     find_next_change(tick);
 }

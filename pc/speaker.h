@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "machine/hardware.h"
 #include "pc/clock.h"
 #include "pc/sound/synth.h"
 
@@ -31,7 +32,9 @@ public:
     // not reported, so a program that saves and restores the port writes back what it found.
     std::uint8_t read_control() const { return control_; }
     // Whether channel 2 runs (its gate high) and the speaker follows it: the speaker sounds.
-    bool follows_gated_timer() const { return (control_ & 0x03) == 0x03; }
+    bool follows_gated_timer() const {
+        return (control_ & machine::speaker_bits::sounding) == machine::speaker_bits::sounding;
+    }
 
     // Follows channel 2's output at `now`, timer input clock `tick`, after the timer was
     // programmed; report_changes_until(now) must have come before the write to the timer, so that
@@ -93,7 +96,7 @@ public:
     }
 
 private:
-    bool follows_timer() const { return (control_ & 0x02) != 0; }
+    bool follows_timer() const { return (control_ & machine::speaker_bits::follow_timer2) != 0; }
     // Whether a mode 0 count's end would be heard: someone listens, and the speaker follows
     // the channel with its gate high. Port 61h bit 0 is the gate, and only this port sets
     // it, so both are bits of the port.

@@ -7,18 +7,19 @@ namespace pelomar::pc::text_screen {
 
 namespace {
 
-constexpr std::uint16_t text_segment = 0xB800;
+using machine::colour_text_segment;
 
 void scroll_up(Bus& bus, int columns, int rows) {
     const int row_bytes = columns * 2;
     for (int i = 0; i < (rows - 1) * row_bytes; ++i) {
-        bus.write_byte(text_segment, static_cast<std::uint16_t>(i),
-                       bus.read_byte(text_segment, static_cast<std::uint16_t>(i + row_bytes)));
+        bus.write_byte(
+            colour_text_segment, static_cast<std::uint16_t>(i),
+            bus.read_byte(colour_text_segment, static_cast<std::uint16_t>(i + row_bytes)));
     }
     for (int i = 0; i < columns; ++i) {
         const auto cell = static_cast<std::uint16_t>((rows - 1) * row_bytes + 2 * i);
-        bus.write_byte(text_segment, cell, ' ');
-        bus.write_byte(text_segment, static_cast<std::uint16_t>(cell + 1), 0x07);
+        bus.write_byte(colour_text_segment, cell, ' ');
+        bus.write_byte(colour_text_segment, static_cast<std::uint16_t>(cell + 1), 0x07);
     }
 }
 
@@ -53,7 +54,7 @@ void write(Bus& bus, std::string_view text) {
                 break;  // the bell does not show
             default: {
                 const auto cell = static_cast<std::uint16_t>((row * columns + column) * 2);
-                bus.write_byte(text_segment, cell, static_cast<std::uint8_t>(ch));
+                bus.write_byte(colour_text_segment, cell, static_cast<std::uint8_t>(ch));
                 if (++column == columns) {
                     column = 0;
                     ++row;

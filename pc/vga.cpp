@@ -1,9 +1,13 @@
 #include "pc/vga.h"
 
 #include "machine/hardware.h"
+#include "machine/memory_map.h"
 
 namespace pelomar::pc {
 
+using machine::colour_text_window_start;
+using machine::mono_text_window_start;
+using machine::video_window_start;
 namespace port = machine::port;
 namespace attribute = machine::attribute;
 
@@ -109,17 +113,17 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
 bool Vga::decode(std::uint32_t linear, std::uint16_t& offset) const {
     switch (graphics_.memory_map()) {
         case 0:
-            offset = static_cast<std::uint16_t>(linear - 0xA0000);
+            offset = static_cast<std::uint16_t>(linear - video_window_start);
             return true;
         case 1:
-            offset = static_cast<std::uint16_t>(linear - 0xA0000);
-            return linear < 0xB0000;
+            offset = static_cast<std::uint16_t>(linear - video_window_start);
+            return linear < mono_text_window_start;
         case 2:
-            offset = static_cast<std::uint16_t>(linear - 0xB0000);
-            return linear >= 0xB0000 && linear < 0xB8000;
+            offset = static_cast<std::uint16_t>(linear - mono_text_window_start);
+            return linear >= mono_text_window_start && linear < colour_text_window_start;
         default:
-            offset = static_cast<std::uint16_t>(linear - 0xB8000);
-            return linear >= 0xB8000;
+            offset = static_cast<std::uint16_t>(linear - colour_text_window_start);
+            return linear >= colour_text_window_start;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/memory_map.h"
 #include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
@@ -22,10 +23,8 @@ public:
     Vga(const Vga&) = delete;
     Vga& operator=(const Vga&) = delete;
 
-    static constexpr std::uint32_t window_start = 0xA0000;
-    static constexpr std::uint32_t window_end = 0xC0000;  // one past
     static bool in_window(std::uint32_t linear) {
-        return linear >= window_start && linear < window_end;
+        return linear >= machine::video_window_start && linear < machine::video_window_end;
     }
 
     // Ports 3C0h–3CFh and 3D4h/3D5h; 3DAh is read by the clock's owner (it knows the
@@ -38,12 +37,13 @@ public:
     // Whether a write at `linear` takes the direct path: plain write mode 0 or 2 into planar
     // memory at 0xA0000.
     bool writes_directly(std::uint32_t linear) const {
-        return direct_writes_ && linear >= window_start && linear < 0xB0000;
+        return direct_writes_ && linear >= machine::video_window_start &&
+               linear < machine::mono_text_window_start;
     }
     // `count` direct writes of `value` from `linear` on, which writes_directly() allows for
     // each of them.
     void fill_directly(std::uint32_t linear, std::uint8_t value, std::uint16_t count) {
-        const auto offset = static_cast<std::uint16_t>(linear - window_start);
+        const auto offset = static_cast<std::uint16_t>(linear - machine::video_window_start);
         for (std::uint16_t i = 0; i < count; ++i) {
             planes_.plain_write(static_cast<std::uint16_t>(offset + i), value,
                                 sequencer_.map_mask(), direct_spread_);
@@ -53,9 +53,9 @@ public:
     // no writes.
     void cpu_write(std::uint32_t linear, std::uint8_t value) {
         // The direct path for the writes that the demo makes.
-        if (direct_writes_ && linear < 0xB0000) {
-            planes_.plain_write(static_cast<std::uint16_t>(linear - window_start), value,
-                                sequencer_.map_mask(), direct_spread_);
+        if (direct_writes_ && linear < machine::mono_text_window_start) {
+            planes_.plain_write(static_cast<std::uint16_t>(linear - machine::video_window_start),
+                                value, sequencer_.map_mask(), direct_spread_);
             return;
         }
         cpu_write_through_controller(linear, value);

@@ -9,9 +9,6 @@ namespace pelomar::player {
 
 namespace {
 
-constexpr std::uint8_t speaker_on = 0x03;  // timer channel 2 gate and speaker data
-constexpr std::uint16_t slowest_divisor = 0xFFFF;
-
 // Program-start values of a scene: the first interrupt starts order position 1 at row 0.
 // Row length, break flag, row pointer and each channel's sample, step, fraction and position
 // carry over from the previous scene.
@@ -34,8 +31,8 @@ void install_player(machine::Machine& m) {
     const machine::InterruptRoutine previous = m.get_vector(machine::timer_interrupt_vector);
     if (speaker) {
         state.saved_speaker_control = m.read_speaker_control();
-        m.write_speaker_control(
-            static_cast<std::uint8_t>(state.saved_speaker_control | speaker_on));
+        m.write_speaker_control(static_cast<std::uint8_t>(state.saved_speaker_control |
+                                                          machine::speaker_bits::sounding));
     }
     state.saved_timer_vector = previous;
     reset_sequencer(state);
@@ -55,7 +52,7 @@ void remove_player(machine::Machine& m) {
     const PlayerState& state = player_state();
     // Divisor 65,535, not 0 (which the timer takes as 65,536).
     m.disable_interrupts();
-    m.set_timer0_divisor(slowest_divisor);
+    m.set_timer0_divisor(machine::largest_timer_divisor);
     m.enable_interrupts();
     m.set_vector(machine::timer_interrupt_vector, state.saved_timer_vector);
     if (uses_speaker()) {

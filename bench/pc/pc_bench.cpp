@@ -96,7 +96,7 @@ BENCHMARK(BM_ExpandFrame);
 // no frame sink, so nothing is drawn and no interrupt runs.
 void BM_WaitForFrame(benchmark::State& state) {
     pc::Pc pc({}, {});
-    pc.set_display_mode(0x0D);
+    pc.set_display_mode(machine::display_mode::graphics);
     for (auto _ : state) {
         pc.wait_for_frame();
         pc.write_crtc(0x0D, static_cast<std::uint8_t>(pc.frame_number()));
@@ -138,7 +138,7 @@ void BM_HeadlessRun(benchmark::State& state) {
         pc::PcSinks sinks;
         sinks.frames = &frames;
         pc::Pc pc(config, sinks);
-        pc.set_display_mode(0x0D);
+        pc.set_display_mode(machine::display_mode::graphics);
         paint(pc);
         pc.set_vector(0x08, speaker_tick);
         pc.set_timer0_divisor(99);

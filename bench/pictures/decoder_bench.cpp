@@ -38,7 +38,7 @@ public:
         pc::PcConfig config;
         config.data_dir = PELOMAR_DATA_DIR;
         pc_ = std::make_unique<pc::Pc>(config, pc::PcSinks{});
-        pc_->set_display_mode(0x0D);
+        pc_->set_display_mode(machine::display_mode::graphics);
         machine::reset_data_file_state();
         machine::open_data_file(*pc_, picture.file);
         machine::measure_file(*pc_);
