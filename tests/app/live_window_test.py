@@ -53,6 +53,34 @@ def window_named(env, name):
     return None
 
 
+def demo_window(env, demo, seconds=20):
+    """The window of the program started as `demo`, once it is shown. The search asks for
+    this process's window, so that the window of a run just ended, still going away, is not
+    taken; a search that meets such a window as it goes fails, and is made again. xdotool
+    waits for the window itself (--sync), on one connection to the server."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--all", "--pid",
+                                    str(demo.pid), "--name", "^pelomar"], env=env,
+                                   capture_output=True, text=True,
+                                   timeout=max(end - time.monotonic(), 0.1)).stdout.split()
+        except subprocess.TimeoutExpired:
+            break
+        if found:
+            return found[-1]
+        if demo.poll() is not None:
+            raise AssertionError(f"the program ended with status {demo.returncode} before its "
+                                 "window showed")
+        time.sleep(0.5)
+    named = subprocess.run(["xdotool", "search", "--name", "^pelomar"], env=env,
+                           capture_output=True, text=True, timeout=10).stdout.split()
+    owners = [subprocess.run(["xprop", "-id", w, "_NET_WM_PID"], env=env, capture_output=True,
+                             text=True, timeout=10).stdout.strip() for w in named]
+    raise AssertionError(f"no window of the program (process {demo.pid}) within {seconds} s; "
+                         f"windows named pelomar: {named} {owners}")
+
+
 def wait_for(what, condition, seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -101,7 +129,7 @@ def main():
         err = open(os.path.join(work, "stderr"), "w")
         demo = subprocess.Popen([pelomar, "--trace-io", trace, "--trace-ports", "3c4,3c5"],
                                 cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        window = xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
+        window = demo_window(env, demo)
         xdotool(env, "windowfocus", "--sync", window)
 
         def key(name, hold=0.0):
@@ -169,7 +197,7 @@ def main():
         for close in ("the box's Return", "SIGTERM"):
             demo = subprocess.Popen([pelomar, "--data", broken], cwd=work, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            window = xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
+            window = demo_window(env, demo)
             xdotool(env, "windowfocus", "--sync", window)
             key("1")
             wait_for("scene 1", lambda: title() == glide, 10)

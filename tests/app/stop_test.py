@@ -130,7 +130,7 @@ def run_row(pelomar, row, sig, work, env):
         os.close(stdout)
     try:
         if row.window:
-            shown = window.xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
+            shown = window.demo_window(env, demo)
             window.xdotool(env, "windowfocus", "--sync", shown)
         under_way(folder, row)
         if row.report_held:

@@ -20,8 +20,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from live_window_test import (skip, start_x_server, wait_for, window_environment,  # noqa: E402
-                              window_property, xdotool)
+from live_window_test import (demo_window, skip, start_x_server, wait_for,  # noqa: E402
+                              window_environment, window_property, xdotool)
 
 RATE = 125875 / 1796
 SAMPLES_PER_FRAME = 48000 / RATE
@@ -77,7 +77,7 @@ def main():
         err = open(err_path, "w")
         demo = subprocess.Popen([pelomar], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                 stderr=err)
-        window = xdotool(env, "search", "--sync", "--name", "^pelomar").split()[-1]
+        window = demo_window(env, demo)
         xdotool(env, "windowfocus", "--sync", window)
 
         def title():
@@ -101,7 +101,7 @@ def main():
         wait_for("the WAV ended", lambda: title() == glide + " · recording video", 5)
         xdotool(env, "key", "ctrl+shift+F5")
         wait_for("the video ended", lambda: "recorded pelomar-2.mp4" in messages(), 30)
-        assert title() == glide, title()
+        wait_for("the title without the recording", lambda: title() == glide, 5)
 
         # The next one, cut short by the window closing.
         xdotool(env, "key", "ctrl+shift+F5")
