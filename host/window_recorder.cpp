@@ -7,11 +7,11 @@ namespace pelomar::host {
 
 namespace {
 
-// A recording's length as it plays: frames at 125,875 / 1,796 a second.
+// A recording's length as it plays, at the VGA's frame rate.
 std::string length_of(std::uint64_t frames) {
     char text[48];
     std::snprintf(text, sizeof text, "%llu frames, %.2f s", static_cast<unsigned long long>(frames),
-                  static_cast<double>(frames) * 1796.0 / 125875.0);
+                  static_cast<double>(frames) / pc::Frame::rate_hz);
     return text;
 }
 
