@@ -23,6 +23,7 @@
 #include "host/console.h"
 #include "host/display_check.h"
 #include "host/fan_out.h"
+#include "host/free_name.h"
 #include "host/live.h"
 #include "host/port_trace.h"
 #include "host/progress_line.h"
@@ -234,20 +235,6 @@ int run(const app::Options& o, const Plan& plan) {
     return status;
 }
 
-// The no-display recording's file: pelomar.mp4, or when that name is taken (by anything, a
-// link to nowhere too) the first free one of pelomar-2.mp4, pelomar-3.mp4, ..., so that an
-// earlier recording is never replaced. `number` is set to the name's number.
-std::filesystem::path free_recording_name(int& number) {
-    for (number = 1;; ++number) {
-        const std::filesystem::path name =
-            number == 1 ? "pelomar.mp4" : "pelomar-" + std::to_string(number) + ".mp4";
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
-            return name;
-        }
-    }
-}
-
 // Without a display the demo cannot be watched, so it is recorded instead: the whole demo
 // unless the command line says otherwise.
 std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
@@ -257,8 +244,10 @@ std::optional<int> plan_no_display_recording(app::Options& o, Plan& plan) {
     }
     std::string taken;  // the names passed over, for the note
     if (!o.video) {
-        int number = 1;
-        o.video = free_recording_name(number);
+        // pelomar.mp4, or the first free one of pelomar-2.mp4, pelomar-3.mp4, ...
+        const host::FreeName name = host::first_free_name("mp4", host::FirstName::plain);
+        const int number = name.number;
+        o.video = name.path;
         if (number == 2) {
             taken = " (pelomar.mp4 is taken)";
         } else if (number > 2) {

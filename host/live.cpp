@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "host/free_name.h"
 #include "host/live_keys.h"
 #include "host/live_picture.h"
 #include "host/live_window.h"
@@ -583,7 +584,7 @@ void LiveFrontEnd::save_screenshot() {
     if (w.shown.pixels.empty()) {
         return;
     }
-    const std::filesystem::path name = first_free_name("png");
+    const std::filesystem::path name = first_free_name("png").path;
     const std::string error = write_png(name, w.shown.image());
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->messages.push_back(error.empty() ? "pelomar: saved " + name.string()

@@ -1,7 +1,8 @@
 #include "host/window_recorder.h"
 
+#include "host/free_name.h"
+
 #include <cstdio>
-#include <system_error>
 
 namespace pelomar::host {
 
@@ -16,16 +17,6 @@ std::string length_of(std::uint64_t frames) {
 }
 
 }  // namespace
-
-std::filesystem::path first_free_name(std::string_view extension) {
-    for (int n = 1;; ++n) {
-        std::filesystem::path name = "pelomar-" + std::to_string(n) + "." + std::string(extension);
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
-            return name;
-        }
-    }
-}
 
 void WindowRecorder::frame_done(std::uint32_t number, const pc::Frame& frame, bool toggle_video,
                                 bool toggle_wav) {
@@ -60,7 +51,8 @@ void WindowRecorder::sound_block(std::span<const std::int16_t> samples) {
 }
 
 void WindowRecorder::start_video() {
-    video_path_ = first_free_name(video_options_.codec == VideoCodec::lossless ? "mkv" : "mp4");
+    video_path_ =
+        first_free_name(video_options_.codec == VideoCodec::lossless ? "mkv" : "mp4").path;
     auto writer = std::make_unique<VideoWriter>();
     if (std::string e = writer->open(video_path_, sample_rate_, video_options_); !e.empty()) {
         messages_ << "pelomar: " << e << '\n';
@@ -85,7 +77,7 @@ void WindowRecorder::stop_video() {
 }
 
 void WindowRecorder::start_wav() {
-    wav_path_ = first_free_name("wav");
+    wav_path_ = first_free_name("wav").path;
     auto writer = std::make_unique<WavWriter>();
     if (std::string e = writer->open(wav_path_, sample_rate_); !e.empty()) {
         messages_ << "pelomar: " << e << '\n';

@@ -15,17 +15,12 @@
 #include <ostream>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
 #include "pc/frame.h"
 
 namespace pelomar::host {
-
-// The first name of the form pelomar-N.EXTENSION, N from 1, that is free in the working
-// directory (taken by nothing at all, not even a link to nowhere).
-std::filesystem::path first_free_name(std::string_view extension);
 
 class WindowRecorder {
 public:

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "machine/data_files.h"
+
 namespace pelomar::machine {
 
 namespace {
@@ -21,15 +23,6 @@ bool plain_name(std::string_view name) {
         return c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
                static_cast<unsigned char>(c) < 0x20;
     });
-}
-
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return fold(x) == fold(y); });
 }
 
 // An exact match first, else the first of the case-insensitive matches in byte order, so that
@@ -47,7 +40,7 @@ std::optional<std::string> find_entry(const std::filesystem::path& directory,
         if (candidate == name) {
             return candidate;
         }
-        if (same_ignoring_case(candidate, name) && (!best || candidate < *best)) {
+        if (same_dos_name(candidate, name) && (!best || candidate < *best)) {
             best = candidate;
         }
     }

@@ -43,20 +43,31 @@ inline constexpr std::array<DataFileRole, 7> data_file_roles{{
     {data_file::scene3_module, DataFileKind::module, 3},
 }};
 
-// The scene that loads the file of this name, matched as DOS matches names, without regard
-// to case: 1 to 3, or 0 when no data file has the name.
-constexpr int scene_of_data_file(std::string_view name) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+// Whether two file names are the same as DOS matches them: A-Z and a-z alike, every other
+// byte as it is.
+constexpr bool same_dos_name(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    bool same = a.size() == b.size();
+    for (std::size_t i = 0; same && i < a.size(); ++i) {
+        same = fold(a[i]) == fold(b[i]);
+    }
+    return same;
+}
+
+// The data file of this name, matched as DOS matches names; null when no data file has it.
+constexpr const DataFileRole* find_data_file(std::string_view name) {
     for (const DataFileRole& role : data_file_roles) {
-        bool same = role.name.size() == name.size();
-        for (std::size_t i = 0; same && i < name.size(); ++i) {
-            same = upper(role.name[i]) == upper(name[i]);
-        }
-        if (same) {
-            return role.scene;
+        if (same_dos_name(role.name, name)) {
+            return &role;
         }
     }
-    return 0;
+    return nullptr;
+}
+
+// The scene that loads the file of this name: 1 to 3, or 0 when no data file has the name.
+constexpr int scene_of_data_file(std::string_view name) {
+    const DataFileRole* role = find_data_file(name);
+    return role != nullptr ? role->scene : 0;
 }
 
 struct SceneFiles {

@@ -7,7 +7,6 @@
 
 #include "content/formats/data_set.h"
 #include "content/formats/font_format.h"
-#include "content/formats/lower_case.h"
 #include "machine/data_directory.h"
 #include "machine/machine.h"
 
@@ -67,7 +66,7 @@ int entries_named(const std::filesystem::path& dir, std::string_view name) {
     std::error_code ec;
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        count += lower_case(entry.path().filename().string()) == lower_case(name) ? 1 : 0;
+        count += machine::same_dos_name(entry.path().filename().string(), name) ? 1 : 0;
     }
     return count;
 }

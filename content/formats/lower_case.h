@@ -1,6 +1,7 @@
 #pragma once
 
-// File names compared as DOS compares them, without regard to case.
+// Text without regard to case: A-Z made a-z, as the project file's names and file
+// extensions are compared.
 
 #include <algorithm>
 #include <cctype>

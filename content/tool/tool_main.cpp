@@ -13,7 +13,6 @@
 #include "content/formats/data_set.h"
 #include "content/formats/escaped_text.h"
 #include "content/formats/font_format.h"
-#include "content/formats/lower_case.h"
 #include "content/formats/module_format.h"
 #include "content/music/module_import.h"
 #include "content/music/module_render.h"
@@ -28,6 +27,7 @@
 namespace {
 
 namespace content = pelomar::content;
+namespace machine = pelomar::machine;
 
 // A subcommand and its work, run after the command line has been read; the work returns the
 // exit status.
@@ -77,17 +77,14 @@ std::vector<std::uint8_t> parse_colours(const std::string& text) {
 // The scene of a picture named like one of the demo's files or after its scene (glide.pcx),
 // or 0.
 int scene_from_name(const std::filesystem::path& path, bool& is_font) {
-    const std::string name = content::lower_case(path.filename().string());
     if (const int scene = content::scene_by_name(path.stem().string());
         scene != 0 && path.stem().string().size() > 1) {
         is_font = false;
         return scene;
     }
-    for (const content::DataFile& f : content::data_files) {
-        if (name == content::lower_case(f.name)) {
-            is_font = f.kind == content::FileKind::font;
-            return f.kind == content::FileKind::picture ? f.scene : 0;
-        }
+    if (const content::DataFile* f = machine::find_data_file(path.filename().string())) {
+        is_font = f->kind == content::FileKind::font;
+        return f->kind == content::FileKind::picture ? f->scene : 0;
     }
     return 0;
 }
